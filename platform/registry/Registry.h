@@ -1,0 +1,32 @@
+#pragma once
+// A registry of our own: one JSON file per hive in a folder (ORVIK_REGISTRY_DIR, default
+// $XDG_CONFIG_HOME/OrvikRegistry). Keys and value names are matched without regard to case;
+// every call loads the hive, does its work and writes the file back atomically.
+#include <QString>
+#include <optional>
+
+namespace registry {
+
+enum class Hive { LocalMachine, CurrentUser, Users, CurrentConfig, ClassesRoot };
+
+enum class ValueType { String, ExpandString, Other };
+
+struct Value {
+    ValueType type = ValueType::String;
+    QString data;
+};
+
+// Folder that holds the hive files.
+QString StoreFolder();
+
+// Opens key `path` below the hive; with create, missing keys on the way are made.
+// Returns false when the key does not exist (and create is false) or the store cannot be written.
+bool OpenKey(Hive hive, const QString &path, bool create);
+bool KeyExists(Hive hive, const QString &path);
+std::optional<Value> ReadValue(Hive hive, const QString &path, const QString &name);
+// Writes a string value into an existing or new key. False when the store cannot be written.
+bool WriteValue(Hive hive, const QString &path, const QString &name, const Value &value);
+// Deletes the key with all its sub-keys and values. False when it did not exist or on failure.
+bool DeleteKeyTree(Hive hive, const QString &path);
+
+} // namespace registry

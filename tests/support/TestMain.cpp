@@ -1,0 +1,16 @@
+// GoogleTest main with a QApplication; widgets run offscreen unless QT_QPA_PLATFORM is set.
+#include "Application.h"
+
+#include <gtest/gtest.h>
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
+        qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+    ::testing::InitGoogleTest(&argc, argv);
+    OrvikApplication app(argc, argv);
+    app.setApplicationDisplayName(QStringLiteral("Orvik tests"));
+    return RUN_ALL_TESTS();
+}

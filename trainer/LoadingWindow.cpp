@@ -1,0 +1,5 @@
+#include "LoadingWindow.h"
+
+TForm5 *Form5 = nullptr;
+
+TForm5::TForm5(QWidget *parent) : QDialog(parent) {}

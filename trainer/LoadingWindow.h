@@ -1,0 +1,11 @@
+#pragma once
+// Loading window: fills the variant list at start-up.
+#include <QDialog>
+
+class TForm5 : public QDialog {
+    Q_OBJECT
+public:
+    explicit TForm5(QWidget *parent = nullptr);
+};
+
+extern TForm5 *Form5;

@@ -1,0 +1,76 @@
+#pragma once
+// The trainer's main window TForm1: seventeen pages switched by index under a header band.
+// Its handlers are spread over several files, one per area:
+//   Main.cpp       start-up, wizard, closing, finish page and records
+//   MainSound.cpp  sound devices, volumes, level meter (page 1)
+//   MainAudio.cpp  recording, cues, melodies, answer playback (pages 2 and 15)
+//   MainExam.cpp   the timed examination run (pages 3, 9 to 14, 16)
+#include "ui_Main.h"
+
+#include <QStringList>
+#include <QWidget>
+
+class TForm1 : public QWidget {
+    Q_OBJECT
+public:
+    explicit TForm1(QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    Ui::TForm1 ui;
+
+    // ---- Start-up, wizard, closing, records (Main.cpp) ----
+    QString tmp;         // user's temporary folder, ends with a separator
+    QString PrDataDir;   // ALLUSERSPROFILE (or its stand-in), no trailing separator
+    QStringList lstPack; // catalogue pack sections in file order
+    bool AutoVerUpdate = true;
+    QString RootDir;     // resource root, ends with a separator
+    QString RecDir;      // current student's record folder
+    int NumTask = 0;
+    bool StartTest = false;
+    bool Recording = false;
+    bool MusicPlay = false;
+    bool ErrorSetSound = false;
+
+    QString DataDir() const;     // PrDataDir + "/OrvikOGEPersonal/"
+    QString SettingsFile() const; // DataDir() + "setting.ini"
+    QString CatalogueFile() const; // DataDir() + "Variants.ini"
+    QString RecordsRoot() const;  // DataDir() + "Records/"
+
+    void FormCreate();
+    void FormShow();
+    // ---- end Main.cpp ----
+
+    // ---- Sound devices and level meter (MainSound.cpp) ----
+    // FormShow steps 1 to 4: device lists, volumes, meter start.
+    void SetUpSoundDevices();
+    // FormClose step 1.
+    void ReleaseMicLevelMeter();
+    // ---- end MainSound.cpp ----
+
+    // ---- Recording, cues, melodies, playback (MainAudio.cpp) ----
+    void StartAnswerRecording(const QString &FileName);
+    void FinishAnswerRecording();
+    void AbortAnswerRecording();
+    void PlayCue(const QString &Name, bool Wait);
+    // Stops a melody preview of the music page when one plays (leaving pages 1 and 2).
+    void StopMelodyPreview();
+    // "Music" value of the chosen radio button: "1", "2", "3" or "0".
+    QString ChosenMelody() const;
+    void StartMelody();
+    void StopMelody();
+    // "Завершить": stops an answer being played back and resets the finish page rows.
+    void StopAnswerPlayback();
+    // ---- end MainAudio.cpp ----
+
+    // ---- Examination run (MainExam.cpp) ----
+    // ---- end MainExam.cpp ----
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    bool m_shown = false;
+};
+
+extern TForm1 *Form1;

@@ -1,0 +1,5 @@
+#include "Main.h"
+
+void TForm1::SetUpSoundDevices() {}
+
+void TForm1::ReleaseMicLevelMeter() {}

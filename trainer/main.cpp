@@ -1,0 +1,33 @@
+// OrvikOGE_Eng: the trainer for the oral part of the grade-9 English examination.
+#include "About.h"
+#include "Application.h"
+#include "DownVarPack.h"
+#include "LoadingWindow.h"
+#include "Main.h"
+#include "ProxySet.h"
+#include "VerSound.h"
+#include "viewOGE.h"
+
+int main(int argc, char *argv[])
+{
+    // Qt's FFmpeg media back end plays and seeks reliably; GStreamer stays the fallback.
+    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
+        qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+    OrvikApplication app(argc, argv);
+    app.setApplicationDisplayName(
+        QStringLiteral("Станция записи ответов OrvikОГЭ English Персональная версия"));
+    app.setQuitOnLastWindowClosed(false);
+
+    // The windows, in their order of creation; the main window comes first.
+    Form1 = new TForm1();
+    Form2 = new TForm2(Form1);
+    Form5 = new TForm5(Form1);
+    Form6 = new TForm6(Form1);
+    Form7 = new TForm7(Form1);
+    Form8 = new TForm8(Form1);
+    Form9 = new TForm9(Form1);
+    QObject::connect(Form1, &QObject::destroyed, &app, &QCoreApplication::quit);
+    Form1->setAttribute(Qt::WA_DeleteOnClose);
+    Form1->show();
+    return app.exec();
+}
