@@ -11,6 +11,9 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent)
 {
     ui.setupUi(this);
     setFixedSize(819, 547);
+    InitSoundPage();
+    InitAudioPages();
+    InitExamPages();
     FormCreate();
 }
 
@@ -35,6 +38,11 @@ void TForm1::FormCreate()
 }
 
 void TForm1::FormShow() {}
+
+void TForm1::Button6Click() {}
+void TForm1::Button7Click() {}
+void TForm1::Button2Click() {}
+void TForm1::Button1Click() {}
 
 void TForm1::showEvent(QShowEvent *event)
 {

@@ -1,6 +1,7 @@
 #pragma once
 // The trainer's main window TForm1: seventeen pages switched by index under a header band.
-// Its handlers are spread over several files, one per area:
+// Each page's controls come from its own form resources/forms/PageN*.ui, set up on the tab page
+// (member pageN). Its handlers are spread over several files, one per area:
 //   Main.cpp       start-up, wizard, closing, finish page and records
 //   MainSound.cpp  sound devices, volumes, level meter (page 1)
 //   MainAudio.cpp  recording, cues, melodies, answer playback (pages 2 and 15)
@@ -38,9 +39,16 @@ public:
 
     void FormCreate();
     void FormShow();
+    // Wizard buttons of pages 1 and 2 (their controls belong to those pages' forms, which
+    // connect them here).
+    void Button6Click(); // page 1 "Далее >>"
+    void Button7Click(); // page 1 "<< Назад"
+    void Button2Click(); // page 2 "Далее >>": stores the melody choice
+    void Button1Click(); // page 2 "<< Назад"
     // ---- end Main.cpp ----
 
     // ---- Sound devices and level meter (MainSound.cpp) ----
+    void InitSoundPage(); // page 1 form and its connections; called by the constructor
     // FormShow steps 1 to 4: device lists, volumes, meter start.
     void SetUpSoundDevices();
     // FormClose step 1.
@@ -48,6 +56,7 @@ public:
     // ---- end MainSound.cpp ----
 
     // ---- Recording, cues, melodies, playback (MainAudio.cpp) ----
+    void InitAudioPages(); // page 2 form, finish-page playback connections, players
     void StartAnswerRecording(const QString &FileName);
     void FinishAnswerRecording();
     void AbortAnswerRecording();
@@ -63,6 +72,7 @@ public:
     // ---- end MainAudio.cpp ----
 
     // ---- Examination run (MainExam.cpp) ----
+    void InitExamPages(); // pages 3, 9 to 14 and 16, timers
     // ---- end MainExam.cpp ----
 
 protected:

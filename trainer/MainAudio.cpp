@@ -9,3 +9,4 @@ QString TForm1::ChosenMelody() const { return QStringLiteral("0"); }
 void TForm1::StartMelody() {}
 void TForm1::StopMelody() {}
 void TForm1::StopAnswerPlayback() {}
+void TForm1::InitAudioPages() {}

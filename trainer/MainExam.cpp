@@ -1,1 +1,3 @@
 #include "Main.h"
+
+void TForm1::InitExamPages() {}

@@ -3,3 +3,5 @@
 void TForm1::SetUpSoundDevices() {}
 
 void TForm1::ReleaseMicLevelMeter() {}
+
+void TForm1::InitSoundPage() {}

@@ -1,0 +1,3 @@
+#include "Catalogue.h"
+
+void CompactCatalogue(const QString &) {}
