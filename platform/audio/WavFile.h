@@ -1,0 +1,78 @@
+#pragma once
+// RIFF/WAVE PCM files of our own: a streaming writer that keeps the header valid while it
+// records, and a reader of the header and sample data.
+#include "Errors.h"
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+
+namespace audio {
+
+// A WAV file that cannot be created, written or read.
+class WavFileError : public OrvikError {
+public:
+    using OrvikError::OrvikError;
+};
+
+struct PcmFormat {
+    int sampleRate = 22050;
+    int channels = 1;
+    int bitsPerSample = 16;
+    int blockAlign() const { return channels * bitsPerSample / 8; }
+    int byteRate() const { return sampleRate * blockAlign(); }
+};
+
+// The format of the answer files: PCM, 16-bit, mono, 22050 Hz.
+PcmFormat AnswerFormat();
+
+// Writes samples straight to the file (no user-space buffer), so that whatever was appended is
+// in the file even when the process dies. The RIFF and data sizes are rewritten whenever a
+// quarter of a second of audio has been appended since the last rewrite, and on Finish().
+class WavWriter {
+public:
+    WavWriter() = default;
+    ~WavWriter();
+    WavWriter(const WavWriter &) = delete;
+    WavWriter &operator=(const WavWriter &) = delete;
+
+    // Creates (or truncates) the file and writes the 44-byte header. Raises WavFileError.
+    void Create(const QString &path, const PcmFormat &format);
+    // Appends sample bytes (a trailing part of a sample frame is kept for the next call).
+    void Append(const char *data, qint64 size);
+    void Append(const QByteArray &data) { Append(data.constData(), data.size()); }
+    // Rewrites the sizes, flushes to disk and closes. Safe to call twice.
+    void Finish();
+    bool isOpen() const { return m_fd >= 0; }
+    qint64 dataBytes() const { return m_dataBytes; }
+    // Milliseconds of audio appended so far.
+    qint64 durationMs() const;
+    const PcmFormat &format() const { return m_format; }
+
+private:
+    void WriteSizes();
+    int m_fd = -1;
+    QString m_path;
+    PcmFormat m_format;
+    qint64 m_dataBytes = 0;
+    qint64 m_sizesWrittenAt = 0;
+    QByteArray m_partialFrame;
+};
+
+// Header facts of a PCM WAV file.
+struct WavInfo {
+    PcmFormat format;
+    qint64 dataOffset = 0;
+    qint64 dataBytes = 0; // clipped to what the file really holds
+    qint64 durationMs() const;
+};
+
+// Reads the header of a PCM WAV file. Raises WavFileError when the file is missing or is not
+// a PCM RIFF/WAVE file.
+WavInfo ReadWavInfo(const QString &path);
+// The sample bytes of a PCM WAV file.
+QByteArray ReadWavSamples(const QString &path, WavInfo *info = nullptr);
+// A whole WAV file holding `samples` in `format` (used for short files and tests).
+void WriteWavFile(const QString &path, const PcmFormat &format, const QByteArray &samples);
+
+} // namespace audio
