@@ -1,0 +1,27 @@
+#pragma once
+// ZIP archives: the variant archives are unpacked into a folder, stored archives are written anew.
+#include "Errors.h"
+
+#include <QString>
+#include <QStringList>
+
+// Any failure of the archive layer. The message is meant for the user.
+class ArchiveError : public OrvikError {
+public:
+    using OrvikError::OrvikError;
+};
+
+// The name under which a member is extracted: the last part of its stored name ('/' and '\'
+// both separate folders). Empty for a folder entry ("sub/"). Throws ArchiveError for a name that
+// must never be unpacked: empty, absolute ("/x", "\x", "C:x"), or with a ".." part.
+QString ArchiveMemberTargetName(const QString &storedName);
+
+// Unpacks every member of the archive directly into targetDir by its base name, overwriting
+// files that are there. Nothing is written when the archive cannot be read or any member name
+// is unsafe. A damaged member (bad checksum, unreadable data) is not written; the others are,
+// and ArchiveError then names the damaged ones. Returns the names written, in archive order.
+QStringList ExtractArchive(const QString &archivePath, const QString &targetDir);
+
+// Writes archivePath anew holding the given files under their base names, deflated at level 9,
+// without folder names and without ZIP64 records. Files that do not exist are left out.
+void CreateArchive(const QString &archivePath, const QStringList &files);

@@ -1,0 +1,181 @@
+// The archive layer on libzip.
+#include "Archive.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <zip.h>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct ZipCloser {
+    void operator()(zip_t *archive) const { zip_discard(archive); }
+};
+using ZipHandle = std::unique_ptr<zip_t, ZipCloser>;
+
+struct ZipFileCloser {
+    void operator()(zip_file_t *file) const { zip_fclose(file); }
+};
+using ZipFileHandle = std::unique_ptr<zip_file_t, ZipFileCloser>;
+
+QString UnreadableArchiveMessage(const QString &archivePath)
+{
+    return QStringLiteral("Архив варианта «%1» повреждён или не является ZIP-архивом.")
+        .arg(QDir::toNativeSeparators(archivePath));
+}
+
+ZipHandle OpenForReading(const QString &archivePath)
+{
+    if (!QFileInfo(archivePath).isFile())
+        throw ArchiveError(QStringLiteral("Файл архива «%1» не найден.")
+                               .arg(QDir::toNativeSeparators(archivePath)));
+    int error = 0;
+    zip_t *archive = zip_open(QFile::encodeName(archivePath).constData(),
+                              ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    if (!archive)
+        throw ArchiveError(UnreadableArchiveMessage(archivePath));
+    return ZipHandle(archive);
+}
+
+// Copies one member into an open temporary file; false when its data is damaged.
+bool CopyMember(zip_t *archive, zip_uint64_t index, QFile &out)
+{
+    ZipFileHandle member(zip_fopen_index(archive, index, 0));
+    if (!member)
+        return false;
+    std::vector<char> buffer(64 * 1024);
+    for (;;) {
+        const zip_int64_t got = zip_fread(member.get(), buffer.data(), buffer.size());
+        if (got < 0)
+            return false; // read, inflate or checksum error
+        if (got == 0)
+            break;
+        if (out.write(buffer.data(), got) != got)
+            throw ArchiveError(QStringLiteral("Не удалось записать файл в папку «%1».")
+                                   .arg(QDir::toNativeSeparators(QFileInfo(out.fileName()).absolutePath())));
+    }
+    // zip_fclose reports a checksum mismatch found at the end of the data.
+    return zip_fclose(member.release()) == 0;
+}
+
+} // namespace
+
+QString ArchiveMemberTargetName(const QString &storedName)
+{
+    auto refuse = [&storedName]() {
+        return ArchiveError(
+            QStringLiteral("Архив содержит файл с недопустимым именем «%1»; файлы архива не извлечены.")
+                .arg(storedName));
+    };
+    if (storedName.isEmpty())
+        throw refuse();
+    if (storedName.startsWith(QLatin1Char('/')) || storedName.startsWith(QLatin1Char('\\'))
+        || (storedName.size() >= 2 && storedName.at(1) == QLatin1Char(':')))
+        throw refuse();
+    QString normal = storedName;
+    normal.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QStringList parts = normal.split(QLatin1Char('/'));
+    for (const QString &part : parts) {
+        if (part == QLatin1String(".."))
+            throw refuse();
+        for (const QChar c : part)
+            if (c.unicode() < 0x20)
+                throw refuse();
+    }
+    const QString base = parts.last();
+    if (base == QLatin1String("."))
+        throw refuse();
+    return base; // empty for a folder entry
+}
+
+QStringList ExtractArchive(const QString &archivePath, const QString &targetDir)
+{
+    ZipHandle archive = OpenForReading(archivePath);
+    const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+    if (count < 0)
+        throw ArchiveError(UnreadableArchiveMessage(archivePath));
+
+    // Every name is checked before anything is written.
+    std::vector<QString> targets(static_cast<size_t>(count));
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char *name = zip_get_name(archive.get(), static_cast<zip_uint64_t>(i), 0);
+        if (!name)
+            throw ArchiveError(UnreadableArchiveMessage(archivePath));
+        targets[static_cast<size_t>(i)] = ArchiveMemberTargetName(QString::fromUtf8(name));
+    }
+
+    QDir target(targetDir);
+    if (!target.exists() && !QDir().mkpath(targetDir))
+        throw ArchiveError(QStringLiteral("Не удалось создать папку «%1».")
+                               .arg(QDir::toNativeSeparators(targetDir)));
+
+    QStringList written;
+    QStringList damaged;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const QString &base = targets[static_cast<size_t>(i)];
+        if (base.isEmpty())
+            continue;
+        // The member goes to a temporary file first; only complete, intact data replaces the
+        // file of that name (a link of that name is replaced, never followed).
+        QTemporaryFile part(target.filePath(QStringLiteral(".unpack-XXXXXX")));
+        if (!part.open())
+            throw ArchiveError(QStringLiteral("Не удалось записать файл в папку «%1».")
+                                   .arg(QDir::toNativeSeparators(targetDir)));
+        if (!CopyMember(archive.get(), static_cast<zip_uint64_t>(i), part)) {
+            damaged << base;
+            continue;
+        }
+        part.close();
+        const QString destination = target.filePath(base);
+        if (std::rename(QFile::encodeName(part.fileName()).constData(),
+                        QFile::encodeName(destination).constData()) != 0)
+            throw ArchiveError(QStringLiteral("Не удалось записать файл «%1».")
+                                   .arg(QDir::toNativeSeparators(destination)));
+        part.setAutoRemove(false);
+        written << base;
+    }
+    if (!damaged.isEmpty())
+        throw ArchiveError(QStringLiteral("Архив варианта «%1» повреждён: файлы %2 не извлечены.")
+                               .arg(QDir::toNativeSeparators(archivePath),
+                                    damaged.join(QStringLiteral(", "))));
+    return written;
+}
+
+void CreateArchive(const QString &archivePath, const QStringList &files)
+{
+    auto fail = [&archivePath]() {
+        return ArchiveError(QStringLiteral("Не удалось создать архив «%1».")
+                                .arg(QDir::toNativeSeparators(archivePath)));
+    };
+    int error = 0;
+    ZipHandle archive(zip_open(QFile::encodeName(archivePath).constData(),
+                               ZIP_CREATE | ZIP_TRUNCATE, &error));
+    if (!archive)
+        throw fail();
+    for (const QString &file : files) {
+        const QFileInfo info(file);
+        if (!info.isFile())
+            continue;
+        zip_source_t *source = zip_source_file(archive.get(), QFile::encodeName(file).constData(), 0, -1);
+        if (!source)
+            throw fail();
+        const QByteArray name = info.fileName().toLocal8Bit();
+        const zip_int64_t index = zip_file_add(archive.get(), name.constData(), source, ZIP_FL_OVERWRITE);
+        if (index < 0) {
+            zip_source_free(source);
+            throw fail();
+        }
+        if (zip_set_file_compression(archive.get(), static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 9) != 0)
+            throw fail();
+    }
+    // zip_close writes a temporary file and renames it over the archive.
+    if (zip_close(archive.get()) != 0)
+        throw fail();
+    archive.release();
+}

@@ -1,0 +1,178 @@
+// Unpacking and writing archives, and what a hostile or broken archive may not do.
+#include "Archive.h"
+#include "TestSupport.h"
+#include "VariantContent.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <zip.h>
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+namespace {
+
+using Members = std::vector<std::pair<QByteArray, QByteArray>>; // stored name, data
+
+// Writes a ZIP with exactly the stored names given (libzip takes any name).
+void MakeZip(const QString &path, const Members &members, zip_int32_t method = ZIP_CM_DEFLATE)
+{
+    int error = 0;
+    zip_t *zip = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(zip, nullptr);
+    for (const auto &[name, data] : members) {
+        zip_source_t *src = zip_source_buffer(zip, data.constData(), zip_uint64_t(data.size()), 0);
+        const zip_int64_t index = zip_file_add(zip, name.constData(), src, ZIP_FL_ENC_RAW);
+        ASSERT_GE(index, 0) << name.constData();
+        zip_set_file_compression(zip, zip_uint64_t(index), method, 0);
+    }
+    ASSERT_EQ(zip_close(zip), 0);
+}
+
+QStringList FilesUnder(const QString &root)
+{
+    QStringList files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << QDir(root).relativeFilePath(it.next());
+    files.sort();
+    return files;
+}
+
+class ArchiveTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString target() const { return dir.filePath(QStringLiteral("sandbox/target")); }
+    QString zipPath() const { return dir.filePath(QStringLiteral("a.zip")); }
+};
+
+} // namespace
+
+TEST_F(ArchiveTest, ExtractsByBaseNameAndOverwrites)
+{
+    QDir().mkpath(target());
+    WriteFileBytes(target() + "/1.mp3", "old data that is longer");
+    MakeZip(zipPath(), {{"1.mp3", "new"}, {"sub/dir/VariantText.xml", "text"}, {"sub/", ""}});
+    const QStringList written = ExtractArchive(zipPath(), target());
+    EXPECT_EQ(written, (QStringList{"1.mp3", "VariantText.xml"}));
+    EXPECT_EQ(FilesUnder(target()), (QStringList{"1.mp3", "VariantText.xml"}));
+    EXPECT_EQ(ReadFileBytes(target() + "/1.mp3"), "new");
+}
+
+TEST_F(ArchiveTest, ReplacesALinkInsteadOfWritingThroughIt)
+{
+    QDir().mkpath(target());
+    const QString outside = dir.filePath(QStringLiteral("outside.txt"));
+    WriteFileBytes(outside, "keep");
+    ASSERT_TRUE(QFile::link(outside, target() + "/1.mp3"));
+    MakeZip(zipPath(), {{"1.mp3", "new"}});
+    ExtractArchive(zipPath(), target());
+    EXPECT_EQ(ReadFileBytes(outside), "keep");
+    EXPECT_FALSE(QFileInfo(target() + "/1.mp3").isSymLink());
+}
+
+TEST_F(ArchiveTest, HostileNamesAreRefusedAndNothingIsWritten)
+{
+    const QByteArray hostile[] = {"../x", "/etc/x", "a\\..\\b", "", "..", "sub/../../x", "\\x",
+                                  "C:x", "a/./.."};
+    for (const QByteArray &name : hostile) {
+        QDir(dir.filePath(QStringLiteral("sandbox"))).removeRecursively();
+        QDir().mkpath(target());
+        MakeZip(zipPath(), {{"1.mp3", "fine"}, {name, "evil"}});
+        try {
+            ExtractArchive(zipPath(), target());
+            ADD_FAILURE() << "accepted " << name.constData();
+        } catch (const ArchiveError &e) {
+            EXPECT_FALSE(e.message().isEmpty());
+        }
+        EXPECT_TRUE(FilesUnder(dir.filePath(QStringLiteral("sandbox"))).isEmpty()) << name.constData();
+        EXPECT_EQ(FilesUnder(dir.path()), QStringList{"a.zip"}) << name.constData();
+    }
+}
+
+TEST_F(ArchiveTest, BrokenArchivesGiveAClearError)
+{
+    MakeZip(zipPath(), {{"1.mp3", QByteArray(20000, 'a')}, {"2.mp3", "b"}});
+    const QByteArray good = ReadFileBytes(zipPath());
+    const std::pair<const char *, QByteArray> inputs[] = {
+        {"not a zip", "This is plain text, not an archive.\n"},
+        {"truncated", good.left(good.size() / 2)},
+        {"empty file", QByteArray()},
+    };
+    for (const auto &[what, bytes] : inputs) {
+        WriteFileBytes(zipPath(), bytes);
+        try {
+            ExtractArchive(zipPath(), target());
+            ADD_FAILURE() << what;
+        } catch (const ArchiveError &e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("повреждён"))) << what << ": " << e.what();
+        }
+        EXPECT_TRUE(FilesUnder(dir.filePath(QStringLiteral("sandbox"))).isEmpty()) << what;
+    }
+    EXPECT_THROW(ExtractArchive(dir.filePath(QStringLiteral("missing.zip")), target()), ArchiveError);
+}
+
+TEST_F(ArchiveTest, DamagedMemberIsNotExtracted)
+{
+    const QByteArray payload(5000, 'q');
+    MakeZip(zipPath(), {{"1.mp3", "intact"}, {"2.mp3", payload}}, ZIP_CM_STORE);
+    QByteArray bytes = ReadFileBytes(zipPath());
+    const qsizetype at = bytes.indexOf(payload.left(100));
+    ASSERT_GT(at, 0);
+    bytes[at + 10] = 'X'; // checksum no longer matches
+    WriteFileBytes(zipPath(), bytes);
+    try {
+        ExtractArchive(zipPath(), target());
+        ADD_FAILURE();
+    } catch (const ArchiveError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("2.mp3"))) << e.what();
+    }
+    EXPECT_EQ(FilesUnder(target()), QStringList{"1.mp3"});
+}
+
+TEST_F(ArchiveTest, CreatedArchiveHoldsBaseNamesDeflatedWithoutZip64)
+{
+    const QString work = dir.filePath(QStringLiteral("work"));
+    WriteFileBytes(work + "/VariantText.xml", QByteArray(4000, 't'));
+    WriteFileBytes(work + "/1.mp3", "sound");
+    const QString stored = dir.filePath(QStringLiteral("0.ovfp"));
+    CreateArchive(stored, {work + "/VariantText.xml", work + "/Taskscript.rtf", work + "/1.mp3"});
+
+    int error = 0;
+    zip_t *zip = zip_open(QFile::encodeName(stored).constData(), ZIP_RDONLY, &error);
+    ASSERT_NE(zip, nullptr);
+    ASSERT_EQ(zip_get_num_entries(zip, 0), 2);
+    EXPECT_STREQ(zip_get_name(zip, 0, 0), "VariantText.xml");
+    EXPECT_STREQ(zip_get_name(zip, 1, 0), "1.mp3");
+    zip_stat_t st;
+    ASSERT_EQ(zip_stat_index(zip, 0, 0, &st), 0);
+    EXPECT_EQ(st.comp_method, ZIP_CM_DEFLATE);
+    EXPECT_LT(st.comp_size, 200u);
+    zip_discard(zip);
+    // No ZIP64 end record (signature PK\6\6) and no ZIP64 extra field (id 0x0001 with size 8+).
+    EXPECT_FALSE(ReadFileBytes(stored).contains(QByteArray("PK\x06\x06", 4)));
+
+    const QString out = dir.filePath(QStringLiteral("out"));
+    ExtractArchive(stored, out);
+    EXPECT_EQ(ReadFileBytes(out + "/VariantText.xml"), QByteArray(4000, 't'));
+}
+
+TEST_F(ArchiveTest, LoadVariantContentUnpacksAndReads)
+{
+    const QByteArray text = "1\n2\n3\n4\n5\nwording\n<EndTask\n-\nreading\n<EndText\n-\n-\n-\n"
+                            "survey\n<EndTask\n-\n-\nplan\n<EndTask\n-\nq1\nq2\n<EndQuestions\n";
+    MakeZip(zipPath(), {{"VariantText.xml", text}, {"8.mp3", "s"}});
+    const VariantContent c = LoadVariantContent(zipPath(), target() + "/");
+    EXPECT_EQ(c.ReadingText, QStringLiteral("reading"));
+    EXPECT_EQ(c.Task3Questions, (QStringList{"q1", "q2"}));
+    EXPECT_TRUE(QFile::exists(target() + "/8.mp3"));
+    // An archive without the text file fails with the input/output error.
+    MakeZip(zipPath(), {{"1.mp3", "s"}});
+    QFile::remove(target() + "/VariantText.xml");
+    EXPECT_THROW(LoadVariantContent(zipPath(), target()), VariantTextError);
+}
