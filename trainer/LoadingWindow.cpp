@@ -1,7 +1,122 @@
 #include "LoadingWindow.h"
 
+#include "Application.h"
+#include "Catalogue.h"
+#include "MessageBox.h"
+#include "Paths.h"
+#include "ui_LoadingWindow.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QTimer>
+
 TForm5 *Form5 = nullptr;
 
-TForm5::TForm5(QWidget *parent) : QDialog(parent) {}
+namespace {
+const QString BuiltInArchive = QStringLiteral("Variants\\OGE\\Pack0\\0.ovfp");
+const QString CatalogueName = QStringLiteral("Variants.ini");
+} // namespace
 
-void TForm5::ShowAndStart() {}
+void SetListInComboBox(QComboBox *box, QWidget *viewButton, const QString &catalogueFile)
+{
+    if (!box)
+        return;
+    box->addItems(CatalogueVariantKeys(catalogueFile));
+    const bool any = box->count() > 0;
+    if (any)
+        box->setCurrentIndex(0);
+    box->setEnabled(any);
+    if (viewButton)
+        viewButton->setEnabled(any);
+}
+
+void SetVariantList(QStringList &lstPack, const QString &catalogueFile)
+{
+    lstPack << CataloguePackSections(catalogueFile);
+}
+
+TForm5::TForm5(QWidget *parent)
+    : QDialog(parent), ui(std::make_unique<Ui::TForm5>())
+{
+    ui->setupUi(this);
+    // A dialog without a close button.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setFixedSize(size());
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(16);
+    ui->Label1->setFont(font);
+    Targets.dataDir = DataFolder();
+
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(500);
+    connect(Timer1, &QTimer::timeout, this, &TForm5::Timer1Timer);
+}
+
+TForm5::~TForm5() = default;
+
+void TForm5::ShowAndStart()
+{
+    if (Targets.mainWindow)
+        Targets.mainWindow->setEnabled(false);
+    show();
+    Timer1->start();
+}
+
+void TForm5::Timer1Timer()
+{
+    Timer1->stop();
+    // Online branch (connectivity check, then DownloadVariants) joins here with the network issue.
+    const QString dataDir = WithTrailingSeparator(Targets.dataDir);
+    if (!QFileInfo::exists(dataDir + StoredToNativePath(BuiltInArchive))) {
+        ShowMessageBox(this, QStringLiteral("Отсутсвует соединение с сервером"),
+                       QStringLiteral("Отсутсвует соединение с сетью интернет. Файл вариантов заданий "
+                                      "не был загружен ранее, программа будет закрыта"),
+                       MsgIcon::Error);
+        RequestApplicationTerminate();
+        return;
+    }
+    FinishLoading();
+}
+
+void TForm5::FinishLoading()
+{
+    m_finished = true;
+    const QString catalogue = WithTrailingSeparator(Targets.dataDir) + CatalogueName;
+    if (QFileInfo::exists(catalogue)) {
+        SetListInComboBox(Targets.variantBox, Targets.viewButton, catalogue);
+        if (Targets.packList)
+            SetVariantList(*Targets.packList, catalogue);
+    } else {
+        // No catalogue: nothing to choose or view.
+        if (Targets.variantBox)
+            Targets.variantBox->setEnabled(false);
+        if (Targets.viewButton)
+            Targets.viewButton->setEnabled(false);
+    }
+    if (Targets.mainWindow)
+        Targets.mainWindow->setEnabled(true);
+    if (isVisible())
+        hide();
+    if (Targets.mainWindow)
+        Targets.mainWindow->activateWindow();
+    if (Targets.focusTarget)
+        Targets.focusTarget->setFocus();
+}
+
+void TForm5::closeEvent(QCloseEvent *event)
+{
+    // Only the loading sequence closes this window.
+    if (m_finished)
+        event->accept();
+    else
+        event->ignore();
+}
+
+void TForm5::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape)
+        return; // Escape would reject (close) the dialog
+    QDialog::keyPressEvent(event);
+}

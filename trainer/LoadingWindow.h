@@ -1,13 +1,56 @@
 #pragma once
-// Loading window: fills the variant list at start-up.
+// Loading window: at start-up brings the pack store up to date and fills the variant list.
 #include <QDialog>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class QComboBox;
+class QTimer;
+namespace Ui {
+class TForm5;
+}
+
+// What the loading window fills and enables in the main window. The main window hands it
+// over before it shows the loading window.
+struct LoadingTargets {
+    QComboBox *variantBox = nullptr; // ComboBox1, the variant list of the start page
+    QWidget *viewButton = nullptr;   // SpeedButton16 "Посмотреть вариант"
+    QStringList *packList = nullptr; // lstPack
+    QWidget *mainWindow = nullptr;   // disabled while the window loads, enabled at the end
+    QWidget *focusTarget = nullptr;  // Edit1, the surname field
+    QString dataDir;                 // the data folder, ending with a separator
+};
+
+// Fills the variant box from the catalogue (the box is not emptied first) and enables the box
+// and the view button when it holds items, selecting the first one.
+void SetListInComboBox(QComboBox *box, QWidget *viewButton, const QString &catalogueFile);
+// Appends the catalogue's pack sections to lstPack.
+void SetVariantList(QStringList &lstPack, const QString &catalogueFile);
 
 class TForm5 : public QDialog {
     Q_OBJECT
 public:
     explicit TForm5(QWidget *parent = nullptr);
-    // Shows the window and starts its one-tick timer (the main window is disabled meanwhile).
+    ~TForm5() override;
+
+    LoadingTargets Targets;
+    QTimer *Timer1 = nullptr;
+
+    // Disables the main window, shows this window and starts its one-tick timer.
     void ShowAndStart();
+    // The single tick: the loading sequence.
+    void Timer1Timer();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void FinishLoading();
+    std::unique_ptr<Ui::TForm5> ui;
+    bool m_finished = false;
 };
 
 extern TForm5 *Form5;
