@@ -1,0 +1,79 @@
+#include "ExamClock.h"
+
+#include <QtGlobal>
+
+namespace {
+bool isDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+
+QString twoDigits(int value) { return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0')); }
+} // namespace
+
+QString StepDownClock(const QString &clock)
+{
+    if (clock.size() != 5 || clock[2] != QLatin1Char(':') || !isDigit(clock[0]) || !isDigit(clock[1])
+        || !isDigit(clock[3]) || !isDigit(clock[4]))
+        return clock;
+    const QString minutes = clock.left(3); // "mm:"
+    int seconds = clock.mid(3, 2).toInt();
+    QString result = clock;
+    if (seconds > 0) {
+        --seconds;
+        result = minutes + twoDigits(seconds);
+    }
+    if (seconds == 0 && minutes == QLatin1String("01:"))
+        result = QStringLiteral("00:59");
+    return result;
+}
+
+int CountDownValue(const QString &digits)
+{
+    bool ok = false;
+    const int value = digits.trimmed().toInt(&ok);
+    return ok ? value : 0;
+}
+
+QString CountDownNext(int value) { return QLatin1Char('0') + QString::number(value - 1); }
+
+QString CountDownCue(int numTask)
+{
+    switch (numTask) {
+    case 1: return cue::ReadyToStart;
+    case 2:
+    case 13: return cue::StartSpeaking;
+    default: return {};
+    }
+}
+
+const TimedPhase *FindTimedPhase(int numTask)
+{
+    static const TimedPhase phases[] = {
+        {1, page::Task1Prep, QStringLiteral("01:30"), 90, cue::Task1, QString()},
+        {2, page::Task1Rec, QStringLiteral("01:59"), 120, QString(), QStringLiteral("Answer1.wav")},
+        {12, page::Task3Prep, QStringLiteral("01:30"), 90, cue::Task3, QString()},
+        {13, page::Task3Rec, QStringLiteral("01:59"), 120, QString(), QStringLiteral("Answer3.wav")},
+    };
+    for (const TimedPhase &phase : phases) {
+        if (phase.numTask == numTask)
+            return &phase;
+    }
+    return nullptr;
+}
+
+QString Task2SoundFile(int numTask)
+{
+    if (numTask < 4 || numTask > Task2ClosingStep)
+        return {};
+    return QString::number(numTask - 3) + QStringLiteral(".mp3");
+}
+
+QString Task2QuestionTitle(int question)
+{
+    return QStringLiteral("Task 2 Question ") + QString::number(question);
+}
+
+int ExamTickMs()
+{
+    bool ok = false;
+    const int value = qEnvironmentVariable("ORVIK_TICK_MS").trimmed().toInt(&ok);
+    return ok && value >= 1 && value <= 1000 ? value : 1000;
+}

@@ -1,0 +1,86 @@
+#pragma once
+// Plain rules of the timed examination run: the "mm:ss" clocks, the five-second count-down,
+// the timed phases of tasks 1 and 3, the task 2 sound files and header titles, the tick length.
+#include <QString>
+
+// One second off a clock text "mm:ss". Only the seconds count down; "01:" turns into "00:59"
+// when the seconds reach 0 (01:01 becomes 00:59 within one step). "00:00" stays. A text that is
+// not of the form "mm:ss" is returned unchanged.
+QString StepDownClock(const QString &clock);
+
+// Integer value of the count-down digits ("05" → 5); 0 for a text that is not a number.
+int CountDownValue(const QString &digits);
+// The digits after one count-down tick from `value` (> 0): "0" followed by value − 1.
+QString CountDownNext(int value);
+// The digits a count-down starts with.
+inline const QString CountDownStart = QStringLiteral("05");
+
+// Cue names as handed to the cue player (files in the "Sound" folder of the resource root).
+namespace cue {
+inline const QString ReadyToStart = QStringLiteral("Ready to Start.wav");
+inline const QString StartSpeaking = QStringLiteral("Start speaking.wav");
+inline const QString Task1 = QStringLiteral("Task1.wav");
+inline const QString Task2 = QStringLiteral("Task2.wav");
+inline const QString Task3 = QStringLiteral("Task3.wav");
+inline const QString RecOn = QStringLiteral("RecOnSound.wav");
+} // namespace cue
+
+// The cue played when the count-down before step `numTask` shows 3: "Ready to Start.wav" before
+// step 1, "Start speaking.wav" before steps 2 and 13, none (empty) before the others.
+QString CountDownCue(int numTask);
+
+// A phase of tasks 1 and 3 that counts a fixed number of ticks on its clock and bar.
+struct TimedPhase {
+    int numTask;         // 1, 2, 12 or 13
+    int page;            // page index of the main window
+    QString clockStart;  // clock text at the beginning
+    int ticks;           // bar maximum: the phase ends on this tick
+    QString startCue;    // cue at the beginning (empty: none)
+    QString answerFile;  // recorded answer (empty: preparation)
+};
+// The phase of step `numTask`, or nullptr for the task 2 steps (3 to 11) and anything else.
+const TimedPhase *FindTimedPhase(int numTask);
+
+// Task 2.
+inline constexpr int Task2PrepTicks = 20;
+inline constexpr int Task2WindowTicks = 40;
+inline constexpr int Task2FirstQuestionStep = 5;
+inline constexpr int Task2LastQuestionStep = 10;
+inline constexpr int Task2ClosingStep = 11;
+// Steps 4 and 11 end at the latest this long after their file's length, even when the player
+// never reports the end.
+inline constexpr qint64 Task2EndGraceMs = 5000;
+// The variant sound played in step `numTask`: 4 → "1.mp3" (introduction), 5..10 → "2.mp3".."7.mp3"
+// (questions 1 to 6), 11 → "8.mp3" (closing words); empty for other steps.
+QString Task2SoundFile(int numTask);
+// Header title while question k (1..6) is asked: "Task 2 Question k".
+QString Task2QuestionTitle(int question);
+
+// Header band texts.
+namespace header {
+inline const QString Task1 = QStringLiteral("Task 1");
+inline const QString Task2 = QStringLiteral("Task 2");
+inline const QString Task3 = QStringLiteral("Task 3");
+inline const QString Assistant = QStringLiteral("Task 2 Electronic assistant");
+inline const QString Prep13 = QStringLiteral("Preparation 01:30");
+inline const QString Answer13 = QStringLiteral("Answer 02:00");
+inline const QString Prep2 = QStringLiteral("Preparation 00:54");
+inline const QString Answer2 = QStringLiteral("Answer 05:42");
+} // namespace header
+
+// Page indices of the run.
+namespace page {
+inline constexpr int PreStart = 9;
+inline constexpr int CountDown = 3;
+inline constexpr int Task1Prep = 10;
+inline constexpr int Task1Rec = 11;
+inline constexpr int Task2Prep = 12;
+inline constexpr int Task2Rec = 13;
+inline constexpr int Task3Prep = 14;
+inline constexpr int Finish = 15;
+inline constexpr int Task3Rec = 16;
+} // namespace page
+
+// Tick length of the count-down and phase timers in milliseconds: the value of the environment
+// variable ORVIK_TICK_MS when it holds a whole number from 1 to 1000, otherwise 1000.
+int ExamTickMs();
