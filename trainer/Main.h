@@ -7,6 +7,8 @@
 //   MainAudio.cpp  recording, cues, melodies, answer playback (pages 2 and 15)
 //   MainExam.cpp   the timed examination run (pages 3, 9 to 14, 16)
 #include "ui_Main.h"
+#include "ui_Page1Sound.h"
+namespace audio { class LevelMeter; }
 
 #include <QStringList>
 #include <QWidget>
@@ -48,11 +50,27 @@ public:
     // ---- end Main.cpp ----
 
     // ---- Sound devices and level meter (MainSound.cpp) ----
+    Ui::Page1Sound page1; // TabSheet2: device lists, volume sliders, meter gauge Gauge1
     void InitSoundPage(); // page 1 form and its connections; called by the constructor
-    // FormShow steps 1 to 4: device lists, volumes, meter start.
+    // FormShow steps 1 to 4: device lists, volumes, meter start. Without a playback device the
+    // program is ending (ApplicationTerminating()) and FormShow stops after it.
     void SetUpSoundDevices();
     // FormClose step 1.
     void ReleaseMicLevelMeter();
+    // Starts the microphone level meter and checks the speakers' volume control; false (and
+    // ErrorSetSound set) when either fails.
+    bool VisualSoundMicLevel();
+    // Each captured block: its level goes to the gauge of the page showing.
+    void OnWaveIn(const std::uint8_t *data, std::size_t size);
+    // That gauge: Gauge1, or the meter of an answer page (nullptr while that page has none).
+    QProgressBar *MicLevelGauge() const;
+    void ComboBox2Change(); // microphone chosen
+    void ComboBox3Change(); // playback device chosen
+    void TrackBar1Change(); // microphone volume
+    void TrackBar2Change(); // speakers volume
+    void BitBtn1Click();    // "Протестировать запись": the sound check dialog
+    audio::LevelMeter *MicMeter = nullptr; // owned by the window
+    bool MixerOpened = false;              // the meter runs and must be released
     // ---- end MainSound.cpp ----
 
     // ---- Recording, cues, melodies, playback (MainAudio.cpp) ----
