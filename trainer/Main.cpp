@@ -1,16 +1,145 @@
 #include "Main.h"
 
+#include "About.h"
+#include "Application.h"
+#include "AudioDevices.h"
+#include "Catalogue.h"
+#include "Files.h"
+#include "LoadingWindow.h"
+#include "MessageBox.h"
 #include "Paths.h"
+#include "Records.h"
+#include "Shell.h"
+#include "Tolmira.h"
+#include "WaveLength.h"
+#include "viewOGE.h"
 
 #include <QCloseEvent>
+#include <QDate>
 #include <QDir>
+#include <QFile>
+#include <QFont>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QRegularExpression>
+
+#include <functional>
 
 TForm1 *Form1 = nullptr;
 
+namespace {
+
+const QString kOptions = QStringLiteral("options");
+const QString kWelcomeTitle =
+    QStringLiteral("Добро пожаловать в станцию записи ответов OrvikОГЭ English Персональный");
+const QString kDefaultVendorHost = QStringLiteral("www.orvik-soft.ru");
+
+// Page indices of PageControl1.
+enum Page {
+    PageStart = 0,
+    PageSound = 1,
+    PageMusic = 2,
+    PageInstr = 4,
+    PageTask1Intro = 5,
+    PageTask2Intro = 6,
+    PageTask3Intro = 7,
+    PagePreStart = 9,
+    PageFinish = 15,
+};
+
+// Routes events of the window's own widgets to its handlers without taking the one
+// eventFilter() of TForm1 (other areas may need it).
+class EventRouter : public QObject {
+public:
+    using Handler = std::function<bool(QObject *, QEvent *)>;
+    EventRouter(QObject *parent, Handler handler) : QObject(parent), m_handler(std::move(handler)) {}
+    bool eventFilter(QObject *watched, QEvent *event) override { return m_handler(watched, event); }
+
+private:
+    Handler m_handler;
+};
+
+// Tahoma is the window's font; where it is missing the machine's DejaVu Sans stands in.
+void SubstituteMissingTahoma()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    QFont::insertSubstitutions(QStringLiteral("Tahoma"),
+                               {QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")});
+}
+
+} // namespace
+
 TForm1::TForm1(QWidget *parent) : QWidget(parent)
 {
+    SubstituteMissingTahoma();
     ui.setupUi(this);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                   | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                   | Qt::WindowCloseButtonHint);
     setFixedSize(819, 547);
+
+    page0.setupUi(ui.TabSheet1);
+    page4.setupUi(ui.TabSheet5);
+    page5.setupUi(ui.TabSheet6);
+    page6.setupUi(ui.TabSheet7);
+    page7.setupUi(ui.TabSheet8);
+    page8.setupUi(ui.TabSheet10);
+    page9.setupUi(ui.TabSheet11);
+    page15.setupUi(ui.TabSheet20);
+
+    // Help menu; F1 works anywhere in the window because the item is also the window's action.
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    N1 = PopupMenu1->addAction(QStringLiteral("Справка"));
+    N1->setObjectName(QStringLiteral("N1"));
+    N1->setShortcut(QKeySequence(Qt::Key_F1));
+    N1->setShortcutContext(Qt::WindowShortcut);
+    addAction(N1);
+    N2 = PopupMenu1->addAction(QStringLiteral("О программе"));
+    N2->setObjectName(QStringLiteral("N2"));
+    connect(N1, &QAction::triggered, this, &TForm1::N1Click);
+    connect(N2, &QAction::triggered, this, &TForm1::N2Click);
+
+    connect(page0.Button5, &QPushButton::clicked, this, &TForm1::Button5Click);
+    connect(page4.Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
+    connect(page5.Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
+    connect(page6.Button8, &QPushButton::clicked, this, &TForm1::Button8Click);
+    connect(page7.Button9, &QPushButton::clicked, this, &TForm1::Button9Click);
+    connect(page0.BitBtn2, &QPushButton::clicked, this, &TForm1::BitBtn2Click);
+    connect(page0.SpeedButton16, &QToolButton::clicked, this, &TForm1::SpeedButton16Click);
+    connect(page0.SpeedButton18, &QToolButton::clicked, this, &TForm1::SpeedButton18Click);
+    connect(page15.Button20, &QPushButton::clicked, this, &TForm1::Button20Click);
+    // SpeedButton4 (network settings) and SpeedButton19 (update check) are connected by the
+    // network and update areas when they arrive.
+
+    auto *router = new EventRouter(this, [this](QObject *watched, QEvent *event) {
+        if (watched == this && event->type() == QEvent::Resize) {
+            FormResize();
+            return false;
+        }
+        auto *field = qobject_cast<QLineEdit *>(watched);
+        if (field && (field == page0.Edit1 || field == page0.Edit2 || field == page0.Edit3)) {
+            if (event->type() == QEvent::KeyRelease)
+                UpdateNextButton();
+            else if (event->type() == QEvent::KeyPress)
+                IdentificationKeyDown(field, static_cast<QKeyEvent *>(event)->key());
+            return false;
+        }
+        if (watched == page0.SpeedButton17 && event->type() == QEvent::MouseButtonPress) {
+            SpeedButton17MouseDown(static_cast<QMouseEvent *>(event)->globalPosition().toPoint());
+            return true;
+        }
+        return false;
+    });
+    installEventFilter(router);
+    page0.Edit1->installEventFilter(router);
+    page0.Edit2->installEventFilter(router);
+    page0.Edit3->installEventFilter(router);
+    page0.SpeedButton17->installEventFilter(router);
+
     InitSoundPage();
     InitAudioPages();
     InitExamPages();
@@ -29,20 +158,242 @@ QString TForm1::RecordsRoot() const
 {
     return DataDir() + QStringLiteral("Records") + QDir::separator();
 }
+QString TForm1::HelpFile() const
+{
+    return DataDir() + QStringLiteral("help") + QDir::separator() + QStringLiteral("index.html");
+}
+
+QString TForm1::VendorPageUrl() const
+{
+    QString host = IniReadString(SettingsFile(), QStringLiteral("install"), QStringLiteral("VendorHost"),
+                                 kDefaultVendorHost);
+    // A host name (with an optional port) only, so that the setting cannot turn the address
+    // into another one.
+    static const QRegularExpression hostRule(QStringLiteral("^[A-Za-z0-9.-]+(:[0-9]{1,5})?$"));
+    if (!hostRule.match(host).hasMatch())
+        host = kDefaultVendorHost;
+    return QStringLiteral("https://") + host + QStringLiteral("/OrvikOGE.php");
+}
 
 void TForm1::FormCreate()
 {
     StartTest = false;
     tmp = UserTempFolder();
     PrDataDir = AllUsersProfile();
+    lstPack.clear();
+    RootDir = WithTrailingSeparator(
+        IniReadString(SettingsFile(), kOptions, QStringLiteral("RootDir"), DataDir()));
+    MusicPlay = false;
+    // Provisional; rebuilt when a run starts.
+    RecDir = RecordFolderPath(RecordsRoot(), QDate::currentDate(), page0.Edit3->text(),
+                              page0.Edit1->text(), page0.Edit2->text());
+    ui.Image33->setVisible(false);
+    ui.Label119->setVisible(false);
+    ui.Label120->setVisible(false);
+    ui.Label118->setText(kWelcomeTitle);
+    ui.PageControl1->setCurrentIndex(PageStart);
+    AutoVerUpdate = IniReadString(SettingsFile(), kOptions, QStringLiteral("VerUpdate"),
+                                  QStringLiteral("True"))
+        == QLatin1String("True");
 }
 
-void TForm1::FormShow() {}
+void TForm1::FormShow()
+{
+    // Steps 1 to 4: device lists, volumes and the level meter.
+    SetUpSoundDevices();
+    // Without a playback device the program is ending and the remaining steps are skipped;
+    // without a microphone they still run.
+    if (ApplicationTerminating() && audio::ListSinks().empty())
+        return;
+    // Step 5: the network settings dialog is pre-filled here once the network area exists.
+    setEnabled(false);
+    if (Form5)
+        Form5->ShowAndStart();
+    // Step 7: the automatic update check (when AutoVerUpdate) runs here once the update area exists.
+}
 
-void TForm1::Button6Click() {}
-void TForm1::Button7Click() {}
-void TForm1::Button2Click() {}
-void TForm1::Button1Click() {}
+void TForm1::FormResize()
+{
+    QWidget *pages = ui.PageControl1;
+    pages->move((width() - pages->width()) / 2, (height() - pages->height()) / 2);
+    ui.Panel1->move(pages->x(), pages->y());
+}
+
+bool TForm1::FormCloseQuery()
+{
+    if (!StartTest)
+        return true;
+    const MsgResult answer = ShowMessageBox(this, QStringLiteral("Подтверждение выхода из программы"),
+                                            QStringLiteral("Вы действительно хотите отменить тестирование?"),
+                                            MsgIcon::Question, MsgButtons::YesNo);
+    if (answer != MsgResult::Yes)
+        return false;
+    AbortAnswerRecording();
+    // Only a student folder inside the records root is ever deleted.
+    if (IsInsideRecordsRoot(RecordsRoot(), RecDir)) {
+        QString folder = RecDir;
+        while (folder.endsWith(QDir::separator()) || folder.endsWith(QLatin1Char('/')))
+            folder.chop(1);
+        MyRemoveDir(folder);
+    }
+    return true;
+}
+
+void TForm1::FormClose()
+{
+    ReleaseMicLevelMeter();
+    lstPack.clear();
+    CompactCatalogue(CatalogueFile());
+}
+
+void TForm1::UpdateNextButton()
+{
+    page0.Button5->setEnabled(!page0.Edit1->text().isEmpty() && !page0.Edit2->text().isEmpty()
+                              && !page0.Edit3->text().isEmpty() && page0.ComboBox1->count() > 0);
+}
+
+void TForm1::IdentificationKeyDown(QLineEdit *field, int key)
+{
+    if (key != Qt::Key_Return && key != Qt::Key_Enter)
+        return;
+    if (field == page0.Edit1)
+        page0.Edit2->setFocus();
+    else if (field == page0.Edit2)
+        page0.Edit3->setFocus();
+    else if (field == page0.Edit3 && page0.Button5->isEnabled())
+        ui.PageControl1->setCurrentIndex(PageSound);
+}
+
+void TForm1::Button5Click()
+{
+    if (ErrorSetSound) {
+        ShowMessageBox(this, QStringLiteral("Ошибка инициализации звуковых устройств"),
+                       QStringLiteral("Возникла проблема с подключением к устройству ввода или вывода "
+                                      "звука. Проверьте корректность подключения микрофона и устройства "
+                                      "вывода звука, правильность установки их драйверов, затем "
+                                      "перезапустите эту программу."),
+                       MsgIcon::Error);
+        RequestApplicationTerminate();
+        return;
+    }
+    ui.PageControl1->setCurrentIndex(PageSound);
+}
+
+void TForm1::Button6Click()
+{
+    StopMelodyPreview();
+    ui.PageControl1->setCurrentIndex(PageMusic);
+}
+
+void TForm1::Button7Click()
+{
+    StopMelodyPreview();
+    ui.PageControl1->setCurrentIndex(PageStart);
+}
+
+void TForm1::Button2Click()
+{
+    StopMelodyPreview();
+    IniWriteString(SettingsFile(), kOptions, QStringLiteral("Music"), ChosenMelody());
+    ui.PageControl1->setCurrentIndex(PageInstr);
+}
+
+void TForm1::Button1Click()
+{
+    StopMelodyPreview();
+    ui.PageControl1->setCurrentIndex(PageSound);
+}
+
+void TForm1::Button3Click() { ui.PageControl1->setCurrentIndex(PageTask1Intro); }
+void TForm1::Button4Click() { ui.PageControl1->setCurrentIndex(PageTask2Intro); }
+void TForm1::Button8Click() { ui.PageControl1->setCurrentIndex(PageTask3Intro); }
+void TForm1::Button9Click() { ui.PageControl1->setCurrentIndex(PagePreStart); }
+
+void TForm1::BitBtn2Click()
+{
+    QString root = RecordsRoot();
+    while (root.endsWith(QDir::separator()))
+        root.chop(1);
+    shell::OpenPath(root);
+}
+
+void TForm1::SpeedButton16Click()
+{
+    if (!Form8)
+        return;
+    Form8->setWindowTitle(page0.ComboBox1->currentText());
+    Form8->show();
+}
+
+void TForm1::SpeedButton18Click() { shell::OpenUrl(QUrl(VendorPageUrl())); }
+
+void TForm1::SpeedButton17MouseDown(const QPoint &globalPos) { PopupMenu1->popup(globalPos); }
+
+void TForm1::N1Click() { shell::OpenPath(HelpFile()); }
+
+void TForm1::N2Click()
+{
+    if (Form7)
+        Form7->show();
+}
+
+bool TForm1::CreateRecDir(QString *errorText)
+{
+    const QString folder = RecordFolderPath(RecordsRoot(), QDate::currentDate(), page0.Edit3->text(),
+                                            page0.Edit1->text(), page0.Edit2->text());
+    if (!IsInsideRecordsRoot(RecordsRoot(), folder)) {
+        if (errorText)
+            *errorText = QStringLiteral("Папка для записи ответов должна лежать в папке записей.");
+        return false;
+    }
+    if (!CreateRecordFolder(folder, errorText))
+        return false;
+    RecDir = folder;
+    return true;
+}
+
+void TForm1::ShowFinishPage()
+{
+    FinishAnswerRecording();
+    // The examination area stops its phase timer (Timer4) here once it exists.
+    StartTest = false;
+    StopMelody();
+    QLabel *lengths[3] = {page15.Label90, page15.Label91, page15.Label92};
+    for (int k = 1; k <= 3; ++k) {
+        const QString file = RecDir + QStringLiteral("Answer%1.wav").arg(k);
+        try {
+            lengths[k - 1]->setText(FormatAnswerLength(GetWaveLength(file)));
+        } catch (const std::exception &) {
+            // A missing or unreadable answer must not stop the finish.
+            lengths[k - 1]->setText(QStringLiteral("--:--"));
+        }
+    }
+    page15.SpeedButton8->setEnabled(true);
+    page15.SpeedButton9->setEnabled(true);
+    page15.SpeedButton10->setEnabled(true);
+    page15.Label94->setText(QStringLiteral("Вы можете прослушать свои ответы."));
+    ui.PageControl1->setCurrentIndex(PageFinish);
+    ui.Label119->setVisible(false);
+    ui.Label120->setVisible(false);
+    ui.Image33->setVisible(false);
+    ui.Label118->setText(QStringLiteral("Нажмите кнопку \"Завершить\""));
+}
+
+void TForm1::Button20Click()
+{
+    StopAnswerPlayback();
+    RecDir = RecordDateFolderName(QDate::currentDate());
+    setEnabled(true);
+    page0.Edit1->clear();
+    page0.Edit2->clear();
+    page0.Edit3->clear();
+    page0.Button5->setEnabled(false);
+    ui.Image33->setVisible(false);
+    ui.Label119->setVisible(false);
+    ui.Label120->setVisible(false);
+    ui.Label118->setText(kWelcomeTitle);
+    ui.PageControl1->setCurrentIndex(PageStart);
+}
 
 void TForm1::showEvent(QShowEvent *event)
 {
@@ -53,4 +404,17 @@ void TForm1::showEvent(QShowEvent *event)
     }
 }
 
-void TForm1::closeEvent(QCloseEvent *event) { event->accept(); }
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    // An end that the program asked for itself skips the question and the closing steps.
+    if (ApplicationTerminating()) {
+        event->accept();
+        return;
+    }
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    FormClose();
+    event->accept();
+}

@@ -7,9 +7,18 @@
 //   MainAudio.cpp  recording, cues, melodies, answer playback (pages 2 and 15)
 //   MainExam.cpp   the timed examination run (pages 3, 9 to 14, 16)
 #include "ui_Main.h"
+#include "ui_Page0Start.h"
+#include "ui_Page15Finish.h"
+#include "ui_Page4Instr.h"
+#include "ui_Page5Task1Intro.h"
+#include "ui_Page6Task2Intro.h"
+#include "ui_Page7Task3Intro.h"
+#include "ui_Page8Closing.h"
+#include "ui_Page9PreStart.h"
 #include "ui_Page1Sound.h"
 namespace audio { class LevelMeter; }
 
+#include <QMenu>
 #include <QStringList>
 #include <QWidget>
 
@@ -22,6 +31,21 @@ public:
     Ui::TForm1 ui;
 
     // ---- Start-up, wizard, closing, records (Main.cpp) ----
+    // Pages whose controls this area owns, each set up on its tab page.
+    Ui::Page0Start page0;        // TabSheet1: identification, variant choice, tools
+    Ui::Page4Instr page4;        // TabSheet5: general instructions
+    Ui::Page5Task1Intro page5;   // TabSheet6
+    Ui::Page6Task2Intro page6;   // TabSheet7
+    Ui::Page7Task3Intro page7;   // TabSheet8
+    Ui::Page8Closing page8;      // TabSheet10: shown by no step of the flow
+    Ui::Page9PreStart page9;     // TabSheet11: "Start Test"
+    Ui::Page15Finish page15;     // TabSheet20: finish page with the answers' rows
+
+    // Help menu of the "Справка" button; N1 (F1) works anywhere in the window.
+    QMenu *PopupMenu1 = nullptr;
+    QAction *N1 = nullptr; // "Справка"
+    QAction *N2 = nullptr; // "О программе"
+
     QString tmp;         // user's temporary folder, ends with a separator
     QString PrDataDir;   // ALLUSERSPROFILE (or its stand-in), no trailing separator
     QStringList lstPack; // catalogue pack sections in file order
@@ -38,15 +62,45 @@ public:
     QString SettingsFile() const; // DataDir() + "setting.ini"
     QString CatalogueFile() const; // DataDir() + "Variants.ini"
     QString RecordsRoot() const;  // DataDir() + "Records/"
+    QString HelpFile() const;     // DataDir() + "help/index.html"
+    // "https://" + setting VendorHost of section "install" + "/OrvikOGE.php"
+    QString VendorPageUrl() const;
 
     void FormCreate();
     void FormShow();
-    // Wizard buttons of pages 1 and 2 (their controls belong to those pages' forms, which
-    // connect them here).
+    void FormResize();
+    // True when the window may close; during a run asks and, on Yes, cancels the run.
+    bool FormCloseQuery();
+    void FormClose();
+
+    // Identification fields: the enabling rule of "Далее >>" (key released) and Enter.
+    void UpdateNextButton();
+    void IdentificationKeyDown(QLineEdit *field, int key);
+
+    // Wizard buttons. Pages 1 and 2 belong to other forms, which connect their buttons here.
+    void Button5Click(); // page 0 "Далее >>"
     void Button6Click(); // page 1 "Далее >>"
     void Button7Click(); // page 1 "<< Назад"
     void Button2Click(); // page 2 "Далее >>": stores the melody choice
     void Button1Click(); // page 2 "<< Назад"
+    void Button3Click(); // page 4 "Далее >>"
+    void Button4Click(); // page 5 "Далее >>"
+    void Button8Click(); // page 6 "Далее >>"
+    void Button9Click(); // page 7 "Далее >>"
+
+    void BitBtn2Click();       // "Открыть записи ответов"
+    void SpeedButton16Click(); // "Посмотреть вариант"
+    void SpeedButton18Click(); // "Купить новые варианты"
+    void SpeedButton17MouseDown(const QPoint &globalPos); // pops up the help menu
+    void N1Click();            // help in the default browser
+    void N2Click();            // about box
+
+    // Builds RecDir from today's date and the identification fields and creates the folder
+    // with its parents. False (RecDir unchanged, `errorText` set) when it cannot be made.
+    bool CreateRecDir(QString *errorText = nullptr);
+    // Ends a run: lengths of the three answers, then the finish page.
+    void ShowFinishPage();
+    void Button20Click(); // "Завершить": back to page 0 for the next student
     // ---- end Main.cpp ----
 
     // ---- Sound devices and level meter (MainSound.cpp) ----

@@ -1,0 +1,23 @@
+#pragma once
+// Opening a web address, a folder or a document with the desktop's default handler
+// (browser, file browser, help viewer).
+#include "Errors.h"
+
+#include <QString>
+#include <QUrl>
+
+namespace shell {
+
+// Raised when the desktop's handler cannot be started at all. What the handler reports
+// itself (a missing file, a page that does not load) is its own business.
+class ShellError : public OrvikError {
+public:
+    using OrvikError::OrvikError;
+};
+
+// Opens `url` (http, https, file) with the desktop's default handler; does not wait.
+void OpenUrl(const QUrl &url);
+// Opens a local file or folder; the path need not exist (the handler reports that).
+void OpenPath(const QString &path);
+
+} // namespace shell
