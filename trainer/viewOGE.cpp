@@ -62,7 +62,12 @@ TForm8::TForm8(QWidget *parent)
     connect(TimerPlay, &QTimer::timeout, this, &TForm8::TimerPlayTimer);
 }
 
-TForm8::~TForm8() = default;
+TForm8::~TForm8()
+{
+    // Closing the program with the viewer open leaves no unpacked files behind either.
+    if (m_loaded)
+        FormClose();
+}
 
 QString TForm8::WorkingFolder()
 {
