@@ -273,3 +273,33 @@ TEST_F(SoundPageTest, AFailedSetUpStopsTheStudentAtTheStartPage)
     EXPECT_TRUE(ApplicationTerminating());
     EXPECT_NE(form->ui.PageControl1->currentIndex(), 1);
 }
+
+TEST_F(SoundPageTest, AMicrophoneThatGoesAwayLeavesMeterAndListsOnWhatIsThere)
+{
+    // A third microphone that hears rig_sink_a, made the default, then taken away.
+    const QString module = rig::Pactl({"load-module", "module-remap-source", "source_name=rig_mic_gone",
+                                       "master=rig_sink_a.monitor", "channels=1",
+                                       "source_properties=device.description=Gone"});
+    ASSERT_FALSE(module.isEmpty());
+    ASSERT_TRUE(rig::SetDefault("source", "rig_mic_gone"));
+    form->SetUpSoundDevices();
+    ASSERT_EQ(Items(form->page1.ComboBox2), QStringList({"Rig Microphone A", "Rig Microphone B", "Gone"}));
+    EXPECT_EQ(form->page1.ComboBox2->currentText(), "Gone");
+    EXPECT_GT(PeakWhilePlaying("rig_sink_a", form->page1.Gauge1), 30);
+
+    rig::Pactl({"unload-module", module});
+    ASSERT_EQ(rig::Default("source"), "rig_mic_a");
+    // The meter shows silence and then goes on with the microphone that is the default now.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->page1.Gauge1->value() == 0; }, 3000));
+    QTest::qWait(audio::LevelMeter::kReopenIntervalMs + 500);
+    EXPECT_GT(PeakWhilePlaying("rig_sink_b", form->page1.Gauge1), 30);
+
+    // Choosing the vanished entry makes the first microphone the default and the list shows
+    // what is there.
+    Choose(form->page1.ComboBox2, 2);
+    EXPECT_EQ(rig::Default("source"), "rig_mic_a");
+    EXPECT_EQ(Items(form->page1.ComboBox2), QStringList({"Rig Microphone A", "Rig Microphone B"}));
+    EXPECT_EQ(form->page1.ComboBox2->currentText(), "Rig Microphone A");
+    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_FALSE(ApplicationTerminating());
+}
