@@ -1,0 +1,370 @@
+// The main window without showing it: identification rule, Enter, wizard order, closing during
+// a run, finish page, "Завершить", record folder and the desktop opener.
+#include "MainTestSupport.h"
+#include "Records.h"
+#include "Tolmira.h"
+#include "WavFile.h"
+
+#include <QCloseEvent>
+#include <QDate>
+#include <QFileInfo>
+
+namespace {
+
+QString TodayFolder() { return RecordDateFolderName(QDate::currentDate()); }
+
+} // namespace
+
+TEST_F(MainWindowTest, StartsOnPageZeroWithWelcomeHeader)
+{
+    EXPECT_EQ(Page(), 0);
+    EXPECT_EQ(form->ui.PageControl1->count(), 17);
+    EXPECT_EQ(form->ui.PageControl1->widget(15)->objectName(), QStringLiteral("TabSheet20"));
+    EXPECT_EQ(form->ui.Label118->text(),
+              QStringLiteral("Добро пожаловать в станцию записи ответов OrvikОГЭ English Персональный"));
+    EXPECT_TRUE(form->ui.Image33->isHidden());
+    EXPECT_TRUE(form->ui.Label119->isHidden());
+    EXPECT_TRUE(form->ui.Label120->isHidden());
+    EXPECT_FALSE(form->page0.Button5->isEnabled());
+    EXPECT_EQ(form->size(), QSize(819, 547));
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("OrvikОГЭ English Персональный 1.6"));
+    EXPECT_TRUE(form->RootDir.endsWith(QDir::separator()));
+    EXPECT_EQ(form->RootDir, env.dataFolder());
+    EXPECT_TRUE(form->AutoVerUpdate);
+}
+
+TEST_F(MainWindowTest, SettingsReadAtCreation)
+{
+    form.reset();
+    Form1 = nullptr;
+    QDir().mkpath(env.dataFolder());
+    IniWriteString(env.dataFolder() + QStringLiteral("setting.ini"), QStringLiteral("options"),
+                   QStringLiteral("RootDir"), env.root() + QStringLiteral("/res"));
+    IniWriteString(env.dataFolder() + QStringLiteral("setting.ini"), QStringLiteral("options"),
+                   QStringLiteral("VerUpdate"), QStringLiteral("true"));
+    form = std::make_unique<TForm1>();
+    Form1 = form.get();
+    EXPECT_EQ(form->RootDir, env.root() + QStringLiteral("/res/"));
+    EXPECT_FALSE(form->AutoVerUpdate); // only "True" exactly turns it on
+}
+
+TEST_F(MainWindowTest, NextButtonRuleAfterKeyRelease)
+{
+    const struct {
+        const char *surname, *name, *cls;
+        int variants;
+        bool enabled;
+    } cases[] = {
+        {"Иванов", "Иван", "9А", 1, true},
+        {"Иванов", "Иван", "9А", 0, false}, // no variant listed
+        {"", "Иван", "9А", 1, false},
+        {"Иванов", "", "9А", 1, false},
+        {"Иванов", "Иван", "", 1, false},
+        {" ", " ", " ", 2, true}, // a blank counts as filled
+        {"", "", "", 0, false},
+    };
+    for (const auto &c : cases) {
+        form->page0.ComboBox1->clear();
+        for (int i = 0; i < c.variants; ++i)
+            form->page0.ComboBox1->addItem(QStringLiteral("Вариант %1").arg(i + 1));
+        form->page0.Edit1->setText(QString::fromUtf8(c.surname));
+        form->page0.Edit2->setText(QString::fromUtf8(c.name));
+        form->page0.Edit3->setText(QString::fromUtf8(c.cls));
+        // A key released in any of the three fields re-evaluates the rule.
+        for (QLineEdit *field : {form->page0.Edit1, form->page0.Edit2, form->page0.Edit3}) {
+            form->page0.Button5->setEnabled(!c.enabled);
+            QTest::keyRelease(field, 'a');
+            EXPECT_EQ(form->page0.Button5->isEnabled(), c.enabled)
+                << c.surname << "/" << c.name << "/" << c.cls << "/" << c.variants << " in "
+                << field->objectName().toStdString();
+        }
+    }
+
+    // Typing for real, field by field: enabled only with the last character of the last field.
+    form->page0.ComboBox1->clear();
+    form->page0.ComboBox1->addItem(QStringLiteral("Вариант 1"));
+    form->page0.Edit1->clear();
+    form->page0.Edit2->clear();
+    form->page0.Edit3->clear();
+    Type(form->page0.Edit1, QStringLiteral("Петров"));
+    EXPECT_FALSE(form->page0.Button5->isEnabled());
+    Type(form->page0.Edit2, QStringLiteral("Пётр"));
+    EXPECT_FALSE(form->page0.Button5->isEnabled());
+    Type(form->page0.Edit3, QStringLiteral("9"));
+    EXPECT_TRUE(form->page0.Button5->isEnabled());
+    QTest::keyClick(form->page0.Edit3, Qt::Key_Backspace);
+    EXPECT_FALSE(form->page0.Button5->isEnabled());
+}
+
+TEST_F(MainWindowTest, EnterMovesThroughTheFields)
+{
+    auto &p = form->page0;
+    QTest::keyClick(p.Edit1, Qt::Key_Return);
+    EXPECT_EQ(form->focusWidget(), p.Edit2);
+    QTest::keyClick(p.Edit2, Qt::Key_Enter); // the keypad's Enter too
+    EXPECT_EQ(form->focusWidget(), p.Edit3);
+
+    // Enter in the class field does nothing while "Далее >>" is disabled (surname empty).
+    p.ComboBox1->addItem(QStringLiteral("Вариант 1"));
+    Type(p.Edit2, QStringLiteral("Иван"));
+    Type(p.Edit3, QStringLiteral("9А"));
+    ASSERT_FALSE(p.Button5->isEnabled());
+    QTest::keyClick(p.Edit3, Qt::Key_Return);
+    EXPECT_EQ(Page(), 0);
+
+    // Enabled: Enter shows page 1 and, unlike the button, does not look at the sound fault.
+    Type(p.Edit1, QStringLiteral("Иванов"));
+    ASSERT_TRUE(p.Button5->isEnabled());
+    form->ErrorSetSound = true;
+    QTest::keyClick(p.Edit3, Qt::Key_Return);
+    EXPECT_EQ(Page(), 1);
+    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_FALSE(ApplicationTerminating());
+}
+
+TEST_F(MainWindowTest, WizardOrderForwardAndBack)
+{
+    QDir().mkpath(env.dataFolder());
+    form->page0.Button5->setEnabled(true);
+    form->page0.Button5->click();
+    EXPECT_EQ(Page(), 1);
+    form->Button7Click(); // page 1 "<< Назад"
+    EXPECT_EQ(Page(), 0);
+    form->page0.Button5->click();
+    form->Button6Click(); // page 1 "Далее >>"
+    EXPECT_EQ(Page(), 2);
+    form->Button1Click(); // page 2 "<< Назад"
+    EXPECT_EQ(Page(), 1);
+    form->Button6Click();
+    form->Button2Click(); // page 2 "Далее >>" stores the melody choice
+    EXPECT_EQ(Page(), 4);
+    EXPECT_EQ(IniReadString(form->SettingsFile(), QStringLiteral("options"), QStringLiteral("Music"),
+                            QStringLiteral("missing")),
+              form->ChosenMelody());
+    form->page4.Button3->click();
+    EXPECT_EQ(Page(), 5);
+    form->page5.Button4->click();
+    EXPECT_EQ(Page(), 6);
+    form->page6.Button8->click();
+    EXPECT_EQ(Page(), 7);
+    form->page7.Button9->click();
+    EXPECT_EQ(Page(), 9); // page 8 is skipped
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(MainWindowTest, NextWithSoundFaultExplainsAndEnds)
+{
+    form->ErrorSetSound = true;
+    form->page0.Button5->setEnabled(true);
+    form->page0.Button5->click();
+    EXPECT_EQ(Page(), 0);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].title, QStringLiteral("Ошибка инициализации звуковых устройств"));
+    EXPECT_TRUE(boxes.boxes[0].text.startsWith(
+        QStringLiteral("Возникла проблема с подключением к устройству ввода или вывода звука.")));
+    EXPECT_EQ(boxes.boxes[0].icon, MsgIcon::Error);
+    EXPECT_TRUE(ApplicationTerminating());
+}
+
+TEST_F(MainWindowTest, CloseOutsideRunAsksNothing)
+{
+    for (int page : {0, 4, 15}) {
+        form->ui.PageControl1->setCurrentIndex(page);
+        QCloseEvent event;
+        QCoreApplication::sendEvent(form.get(), &event);
+        EXPECT_TRUE(event.isAccepted()) << page;
+    }
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(MainWindowTest, CloseDuringRunAsksAndYesDeletesOnlyTheStudentFolder)
+{
+    form->page0.Edit1->setText(QStringLiteral("X"));
+    form->page0.Edit2->setText(QStringLiteral("Y"));
+    form->page0.Edit3->setText(QStringLiteral("9А"));
+    QString error;
+    ASSERT_TRUE(form->CreateRecDir(&error)) << error.toStdString();
+    const QString classFolder = env.dataFolder() + QStringLiteral("Records/") + TodayFolder() + QStringLiteral("/9А");
+    EXPECT_EQ(form->RecDir, classFolder + QStringLiteral("/X Y/"));
+    WriteFileBytes(form->RecDir + QStringLiteral("Answer1.wav"), "RIFF");
+    WriteFileBytes(classFolder + QStringLiteral("/Other Student/Answer1.wav"), "RIFF");
+    form->StartTest = true;
+
+    boxes.answers = {MsgResult::No};
+    QCloseEvent no;
+    QCoreApplication::sendEvent(form.get(), &no);
+    EXPECT_FALSE(no.isAccepted());
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("Вы действительно хотите отменить тестирование?"));
+    EXPECT_EQ(boxes.boxes[0].title, QStringLiteral("Подтверждение выхода из программы"));
+    EXPECT_EQ(boxes.boxes[0].icon, MsgIcon::Question);
+    EXPECT_EQ(boxes.boxes[0].buttons, MsgButtons::YesNo);
+    EXPECT_TRUE(QFileInfo::exists(form->RecDir + QStringLiteral("Answer1.wav")));
+    EXPECT_TRUE(form->StartTest);
+
+    boxes.answers = {MsgResult::Yes};
+    QCloseEvent yes;
+    QCoreApplication::sendEvent(form.get(), &yes);
+    EXPECT_TRUE(yes.isAccepted());
+    EXPECT_EQ(boxes.boxes.size(), 2u);
+    EXPECT_FALSE(QFileInfo::exists(classFolder + QStringLiteral("/X Y")));
+    EXPECT_TRUE(QFileInfo(classFolder).isDir());
+    EXPECT_TRUE(QFileInfo::exists(classFolder + QStringLiteral("/Other Student/Answer1.wav")));
+}
+
+TEST_F(MainWindowTest, CancelledRunNeverDeletesOutsideTheRecordsRoot)
+{
+    // A record folder that is not below the records root (as after "Завершить", when it holds
+    // the date alone) is left alone.
+    const QString outside = env.root() + QStringLiteral("/outside");
+    WriteFileBytes(outside + QStringLiteral("/keep.txt"), "keep");
+    form->StartTest = true;
+    for (const QString &recDir : {outside + QStringLiteral("/"), env.dataFolder() + QStringLiteral("Records/../../outside/"),
+                                  env.dataFolder() + QStringLiteral("Records/")}) {
+        form->RecDir = recDir;
+        QCloseEvent yes;
+        QCoreApplication::sendEvent(form.get(), &yes);
+        EXPECT_TRUE(yes.isAccepted());
+        EXPECT_TRUE(QFileInfo::exists(outside + QStringLiteral("/keep.txt"))) << recDir.toStdString();
+    }
+}
+
+TEST_F(MainWindowTest, RecordFolderFromHostileFieldsStaysInsideTheRoot)
+{
+    const QString root = env.dataFolder() + QStringLiteral("Records/");
+    form->page0.Edit1->setText(QStringLiteral("../../.."));
+    form->page0.Edit2->setText(QStringLiteral("/etc"));
+    form->page0.Edit3->setText(QStringLiteral(".."));
+    QString error;
+    ASSERT_TRUE(form->CreateRecDir(&error)) << error.toStdString();
+    EXPECT_EQ(form->RecDir, root + TodayFolder() + QStringLiteral("/._/.._.._.. _etc/"));
+    EXPECT_TRUE(QFileInfo(form->RecDir).isDir());
+    EXPECT_TRUE(IsInsideRecordsRoot(root, form->RecDir));
+
+    // A folder that cannot be made: a clear failure, RecDir unchanged.
+    const QString before = form->RecDir;
+    WriteFileBytes(root + TodayFolder() + QStringLiteral("/10"), "a file where the class folder goes");
+    form->page0.Edit3->setText(QStringLiteral("10"));
+    EXPECT_FALSE(form->CreateRecDir(&error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(form->RecDir, before);
+}
+
+TEST_F(MainWindowTest, FinishPageShowsAnswerLengths)
+{
+    form->page0.Edit1->setText(QStringLiteral("X"));
+    form->page0.Edit2->setText(QStringLiteral("Y"));
+    form->page0.Edit3->setText(QStringLiteral("9"));
+    ASSERT_TRUE(form->CreateRecDir());
+    const audio::PcmFormat format = audio::AnswerFormat();
+    auto write = [&](int k, qint64 ms) {
+        audio::WriteWavFile(form->RecDir + QStringLiteral("Answer%1.wav").arg(k), format,
+                            QByteArray(int(ms * format.byteRate() / 1000), '\0'));
+    };
+    write(1, 9500);  // 00:09
+    write(2, 65200); // 01:05
+    // Answer3.wav is missing: that row shows "--:--" and the finish still completes.
+    form->StartTest = true;
+    form->ui.Label119->setVisible(true);
+    form->ui.Image33->setVisible(true);
+    form->ShowFinishPage();
+
+    EXPECT_EQ(Page(), 15);
+    EXPECT_FALSE(form->StartTest);
+    EXPECT_EQ(form->page15.Label90->text(), QStringLiteral("00:09"));
+    EXPECT_EQ(form->page15.Label91->text(), QStringLiteral("01:05"));
+    EXPECT_EQ(form->page15.Label92->text(), QStringLiteral("--:--"));
+    EXPECT_TRUE(form->page15.SpeedButton8->isEnabled());
+    EXPECT_TRUE(form->page15.SpeedButton9->isEnabled());
+    EXPECT_TRUE(form->page15.SpeedButton10->isEnabled());
+    EXPECT_TRUE(form->page15.SpeedButton12->isHidden());
+    EXPECT_EQ(form->page15.Label94->text(), QStringLiteral("Вы можете прослушать свои ответы."));
+    EXPECT_EQ(form->ui.Label118->text(), QStringLiteral("Нажмите кнопку \"Завершить\""));
+    EXPECT_TRUE(form->ui.Label119->isHidden());
+    EXPECT_TRUE(form->ui.Label120->isHidden());
+    EXPECT_TRUE(form->ui.Image33->isHidden());
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.texts().toStdString();
+}
+
+TEST_F(MainWindowTest, FinishButtonReturnsToAnEmptyStartPage)
+{
+    auto &p = form->page0;
+    for (int i = 1; i <= 3; ++i)
+        p.ComboBox1->addItem(QStringLiteral("Вариант %1").arg(i));
+    p.ComboBox1->setCurrentIndex(2);
+    Type(p.Edit1, QStringLiteral("X"));
+    Type(p.Edit2, QStringLiteral("Y"));
+    Type(p.Edit3, QStringLiteral("9"));
+    ASSERT_TRUE(p.Button5->isEnabled());
+    ASSERT_TRUE(form->CreateRecDir());
+    form->ShowFinishPage();
+
+    form->page15.Button20->click();
+    EXPECT_EQ(Page(), 0);
+    EXPECT_TRUE(p.Edit1->text().isEmpty());
+    EXPECT_TRUE(p.Edit2->text().isEmpty());
+    EXPECT_TRUE(p.Edit3->text().isEmpty());
+    EXPECT_FALSE(p.Button5->isEnabled());
+    EXPECT_EQ(p.ComboBox1->currentIndex(), 2);
+    EXPECT_TRUE(form->isEnabled());
+    EXPECT_EQ(form->RecDir, TodayFolder());
+    EXPECT_EQ(form->ui.Label118->text(),
+              QStringLiteral("Добро пожаловать в станцию записи ответов OrvikОГЭ English Персональный"));
+    EXPECT_TRUE(form->ui.Label119->isHidden());
+    // The records stay.
+    EXPECT_TRUE(QFileInfo(env.dataFolder() + QStringLiteral("Records/") + TodayFolder() + QStringLiteral("/9/X Y")).isDir());
+}
+
+TEST_F(MainWindowTest, RecordsHelpAndShopOpenInTheDesktopHandlers)
+{
+    form->page0.BitBtn2->click();
+    QStringList opened = OpenedItems(1);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0], env.dataFolder() + QStringLiteral("Records"));
+
+    form->N1->trigger();
+    opened = OpenedItems(2);
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened[1], env.dataFolder() + QStringLiteral("help/index.html"));
+
+    form->page0.SpeedButton18->click();
+    opened = OpenedItems(3);
+    ASSERT_EQ(opened.size(), 3);
+    EXPECT_EQ(opened[2], QStringLiteral("https://www.orvik-soft.ru/OrvikOGE.php"));
+}
+
+TEST_F(MainWindowTest, VendorHostIsASettingOfTheInstallation)
+{
+    const QString settings = form->SettingsFile();
+    QDir().mkpath(env.dataFolder());
+    const struct {
+        const char *host;
+        const char *url;
+    } cases[] = {
+        {"127.0.0.1:8443", "https://127.0.0.1:8443/OrvikOGE.php"},
+        {"shop.example.org", "https://shop.example.org/OrvikOGE.php"},
+        {"evil.example/x?", "https://www.orvik-soft.ru/OrvikOGE.php"},
+        {"user@evil.example", "https://www.orvik-soft.ru/OrvikOGE.php"},
+        {"", "https://www.orvik-soft.ru/OrvikOGE.php"},
+    };
+    for (const auto &c : cases) {
+        IniWriteString(settings, QStringLiteral("install"), QStringLiteral("VendorHost"), QString::fromUtf8(c.host));
+        EXPECT_EQ(form->VendorPageUrl(), QString::fromUtf8(c.url)) << c.host;
+    }
+}
+
+TEST_F(MainWindowTest, HelpMenuPopsUpAtTheMouse)
+{
+    EXPECT_EQ(form->N1->text(), QStringLiteral("Справка"));
+    EXPECT_EQ(form->N2->text(), QStringLiteral("О программе"));
+    QTest::mousePress(form->page0.SpeedButton17, Qt::RightButton);
+    EXPECT_TRUE(form->PopupMenu1->isVisible());
+    form->PopupMenu1->close();
+}
+
+TEST_F(MainWindowTest, ResizeCentresThePagesUnderTheHeader)
+{
+    form->FormResize();
+    EXPECT_EQ(form->ui.PageControl1->pos(), QPoint((819 - 825) / 2, (547 - 550) / 2));
+    EXPECT_EQ(form->ui.Panel1->pos(), form->ui.PageControl1->pos());
+}
