@@ -7,6 +7,8 @@
 //   MainAudio.cpp  recording, cues, melodies, answer playback (pages 2 and 15)
 //   MainExam.cpp   the timed examination run (pages 3, 9 to 14, 16)
 #include "ui_Main.h"
+#include "ui_Page2Music.h"
+namespace audio { class MediaPlayer; }
 #include "ui_Page0Start.h"
 #include "ui_Page15Finish.h"
 #include "ui_Page4Instr.h"
@@ -20,6 +22,7 @@ namespace audio { class LevelMeter; }
 
 #include <QMenu>
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
 
 class TForm1 : public QWidget {
@@ -128,7 +131,20 @@ public:
     // ---- end MainSound.cpp ----
 
     // ---- Recording, cues, melodies, playback (MainAudio.cpp) ----
+    Ui::Page2Music page2; // TabSheet3: melody choice and previews
+    // The window's players (children named after them): MediaPlayer1 plays previews, the
+    // melody and the answers (and serves the sound check), MediaPlayer2 records the answers
+    // (and plays the task 2 introduction), MediaPlayer3 plays the task 2 questions.
+    audio::MediaPlayer *MediaPlayer1 = nullptr;
+    audio::MediaPlayer *MediaPlayer2 = nullptr;
+    audio::MediaPlayer *MediaPlayer3 = nullptr;
+    QTimer *Timer2 = nullptr;     // playback monitor, 1000 ms
+    QTimer *MusicTimer = nullptr; // melody loop, 500 ms
+
     void InitAudioPages(); // page 2 form, finish-page playback connections, players
+    // Deletes the file at NewFileName, closes the recorder and writes a new answer file there
+    // holding one millisecond of silence. True when the file was written.
+    bool CreateNewWave(const QString &NewFileName);
     void StartAnswerRecording(const QString &FileName);
     void FinishAnswerRecording();
     void AbortAnswerRecording();
@@ -141,6 +157,18 @@ public:
     void StopMelody();
     // "Завершить": stops an answer being played back and resets the finish page rows.
     void StopAnswerPlayback();
+
+    // Rows of the music page (1 to 3: SpeedButton1-3 play, SpeedButton5-7 stop, TrackBar3-5)
+    // and of the finish page (1 to 3: SpeedButton8-10, SpeedButton12-14, TrackBar6-8).
+    void RadioButtonClick(int row);  // RadioButton1-4
+    void MelodyPlayClick(int row);
+    void MelodyStopClick(int row);
+    void AnswerPlayClick(int row);
+    void AnswerStopClick(int row);
+    void Timer2Timer();
+    void MusicTimerTimer();
+    // A key-down of the space bar anywhere in the application (the key goes on as usual).
+    void SpaceBarDown();
     // ---- end MainAudio.cpp ----
 
     // ---- Examination run (MainExam.cpp) ----

@@ -1,12 +1,425 @@
+// The main window's sound: answer recording on MediaPlayer2, cue sounds, the music page with
+// its previews, the background melody of a run with the space bar, and the playback of the
+// answers on the finish page, all on MediaPlayer1, watched by Timer2 and MusicTimer.
 #include "Main.h"
 
-void TForm1::StartAnswerRecording(const QString &) {}
-void TForm1::FinishAnswerRecording() {}
-void TForm1::AbortAnswerRecording() {}
-void TForm1::PlayCue(const QString &, bool) {}
-void TForm1::StopMelodyPreview() {}
-QString TForm1::ChosenMelody() const { return QStringLiteral("0"); }
-void TForm1::StartMelody() {}
-void TForm1::StopMelody() {}
-void TForm1::StopAnswerPlayback() {}
-void TForm1::InitAudioPages() {}
+#include "CuePlayer.h"
+#include "MediaPlayer.h"
+#include "MessageBox.h"
+#include "Tolmira.h"
+#include "WavFile.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QScopeGuard>
+
+namespace {
+
+const QString kOptions = QStringLiteral("options");
+constexpr int kPageTask2Rec = 13;
+constexpr int kPageFinish = 15;
+
+const QString kMusicText = QStringLiteral(
+    "Фоновая мелодия будет звучать в процессе сдачи всего экзамена и поможет заглушить внешние \n"
+    "посторонние звуки. ВАЖНО! В процессе сдачи экзамена Вы можете выключить или включить \n"
+    "выбранную мелодию, нажав \"Пробел\" на клавиатуре.\n"
+    "\n"
+    "Прослушайте варианты фоновых мелодий, для этого нажимайте кнопки воспроизведения. Для \n"
+    "установки выбранной мелодии нажмите кнопку с номером мелодии. Если вам не нужна \n"
+    "мелодия, нажмите кнопку \"Без мелодии\".");
+
+// Sees every key press of the application once (at the widget that has the focus) and lets it
+// go on.
+class SpaceBarHook : public QObject {
+public:
+    explicit SpaceBarHook(TForm1 *form) : QObject(form), m_form(form) {}
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+            return false;
+        if (static_cast<QKeyEvent *>(event)->key() != Qt::Key_Space)
+            return false;
+        // A key event travels up from the focus widget to its parents; act at its first stop.
+        auto *widget = static_cast<QWidget *>(watched);
+        QWidget *focus = QApplication::focusWidget();
+        if (focus ? widget != focus : !widget->isWindow())
+            return false;
+        m_form->SpaceBarDown();
+        return false;
+    }
+
+private:
+    TForm1 *m_form;
+};
+
+struct Row {
+    QToolButton *play;
+    QToolButton *stop;
+    QSlider *slider;
+};
+
+void ResetRow(const Row &row)
+{
+    if (!row.stop || !row.slider)
+        return;
+    row.stop->setVisible(false);
+    row.slider->setValue(0);
+    row.slider->setEnabled(false);
+}
+
+// Stops and closes the player when it is open (a failed open leaves it closed).
+void StopAndClose(audio::MediaPlayer *player)
+{
+    if (!player->isOpen())
+        return;
+    if (player->Mode() == audio::MediaMode::Playing || player->Mode() == audio::MediaMode::Recording)
+        player->Stop();
+    player->Close();
+}
+
+
+Row MelodyRow(const Ui::Page2Music &page, int row)
+{
+    switch (row) {
+    case 1: return {page.SpeedButton1, page.SpeedButton5, page.TrackBar3};
+    case 2: return {page.SpeedButton2, page.SpeedButton6, page.TrackBar4};
+    default: return {page.SpeedButton3, page.SpeedButton7, page.TrackBar5};
+    }
+}
+
+// The finish page's controls are looked up by name on its tab page, where the form of that
+// page was set up before InitAudioPages runs.
+template <class T> T *FinishControl(const QWidget *finishPage, const QString &name)
+{
+    return finishPage ? finishPage->findChild<T *>(name) : nullptr;
+}
+
+Row AnswerRow(const QWidget *finishPage, int row)
+{
+    return {FinishControl<QToolButton>(finishPage, QStringLiteral("SpeedButton%1").arg(row + 7)),
+            FinishControl<QToolButton>(finishPage, QStringLiteral("SpeedButton%1").arg(row + 11)),
+            FinishControl<QSlider>(finishPage, QStringLiteral("TrackBar%1").arg(row + 5))};
+}
+
+QString MelodyFileName(int row) { return QStringLiteral("%1.mp3").arg(row); }
+QString AnswerFileName(int row) { return QStringLiteral("Answer%1.wav").arg(row); }
+
+} // namespace
+
+void TForm1::InitAudioPages()
+{
+    page2.setupUi(ui.TabSheet3);
+    page2.Memo1->setPlainText(kMusicText);
+
+    MediaPlayer1 = new audio::MediaPlayer(this);
+    MediaPlayer1->setObjectName(QStringLiteral("MediaPlayer1"));
+    MediaPlayer2 = new audio::MediaPlayer(this);
+    MediaPlayer2->setObjectName(QStringLiteral("MediaPlayer2"));
+    MediaPlayer3 = new audio::MediaPlayer(this);
+    MediaPlayer3->setObjectName(QStringLiteral("MediaPlayer3"));
+
+    Timer2 = new QTimer(this);
+    Timer2->setObjectName(QStringLiteral("Timer2"));
+    Timer2->setInterval(1000);
+    connect(Timer2, &QTimer::timeout, this, &TForm1::Timer2Timer);
+    MusicTimer = new QTimer(this);
+    MusicTimer->setObjectName(QStringLiteral("MusicTimer"));
+    MusicTimer->setInterval(500);
+    connect(MusicTimer, &QTimer::timeout, this, &TForm1::MusicTimerTimer);
+
+    QRadioButton *radios[4] = {page2.RadioButton1, page2.RadioButton2, page2.RadioButton3, page2.RadioButton4};
+    for (int r = 1; r <= 4; ++r)
+        connect(radios[r - 1], &QRadioButton::clicked, this, [this, r] { RadioButtonClick(r); });
+    QToolButton *melodyPlay[3] = {page2.SpeedButton1, page2.SpeedButton2, page2.SpeedButton3};
+    QToolButton *melodyStop[3] = {page2.SpeedButton5, page2.SpeedButton6, page2.SpeedButton7};
+    for (int r = 1; r <= 3; ++r) {
+        connect(melodyPlay[r - 1], &QToolButton::clicked, this, [this, r] { MelodyPlayClick(r); });
+        connect(melodyStop[r - 1], &QToolButton::clicked, this, [this, r] { MelodyStopClick(r); });
+        const Row answer = AnswerRow(ui.TabSheet20, r);
+        if (answer.play)
+            connect(answer.play, &QToolButton::clicked, this, [this, r] { AnswerPlayClick(r); });
+        if (answer.stop)
+            connect(answer.stop, &QToolButton::clicked, this, [this, r] { AnswerStopClick(r); });
+    }
+    connect(page2.Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    connect(page2.Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+
+    qApp->installEventFilter(new SpaceBarHook(this));
+}
+
+// ---- Recording and cues ----
+
+bool TForm1::CreateNewWave(const QString &NewFileName)
+{
+    if (QFileInfo::exists(NewFileName))
+        QFile::remove(NewFileName);
+    MediaPlayer2->Close();
+    // One millisecond of silence in the answer format; the answer is recorded over it.
+    const audio::PcmFormat format = audio::AnswerFormat();
+    try {
+        audio::WriteWavFile(NewFileName, format,
+                            QByteArray(format.sampleRate / 1000 * format.blockAlign(), '\0'));
+    } catch (const audio::WavFileError &) {
+        return false; // the recorder's Open reports it
+    }
+    return true;
+}
+
+void TForm1::StartAnswerRecording(const QString &FileName)
+{
+    CreateNewWave(FileName);
+    Recording = true;
+    try {
+        MediaPlayer2->FileName = FileName;
+        MediaPlayer2->Open();
+        MediaPlayer2->Wait = false;
+        MediaPlayer2->StartRecording();
+    } catch (...) {
+        // A recording that did not start leaves nothing busy behind.
+        Recording = false;
+        MediaPlayer2->Close();
+        throw;
+    }
+}
+
+void TForm1::FinishAnswerRecording()
+{
+    const auto clear = qScopeGuard([this] { Recording = false; });
+    if (!MediaPlayer2->isOpen())
+        return;
+    try {
+        MediaPlayer2->Stop();
+        MediaPlayer2->Save();
+    } catch (...) {
+        MediaPlayer2->Close();
+        throw;
+    }
+    MediaPlayer2->Close();
+}
+
+void TForm1::AbortAnswerRecording()
+{
+    if (!Recording)
+        return;
+    if (MediaPlayer2->Mode() == audio::MediaMode::Recording)
+        FinishAnswerRecording();
+    if (ui.PageControl1->currentIndex() == kPageTask2Rec && MediaPlayer3->Mode() == audio::MediaMode::Playing) {
+        MediaPlayer3->Stop();
+        MediaPlayer3->Close();
+    }
+}
+
+void TForm1::PlayCue(const QString &Name, bool Wait)
+{
+    audio::PlayCueFile(RootDir + QStringLiteral("Sound") + QDir::separator() + Name, Wait);
+}
+
+// ---- Music page ----
+
+void TForm1::RadioButtonClick(int row)
+{
+    QRadioButton *radios[4] = {page2.RadioButton1, page2.RadioButton2, page2.RadioButton3, page2.RadioButton4};
+    for (int r = 1; r <= 4; ++r)
+        radios[r - 1]->setChecked(r == row);
+}
+
+QString TForm1::ChosenMelody() const
+{
+    if (page2.RadioButton1->isChecked())
+        return QStringLiteral("1");
+    if (page2.RadioButton2->isChecked())
+        return QStringLiteral("2");
+    if (page2.RadioButton3->isChecked())
+        return QStringLiteral("3");
+    return QStringLiteral("0");
+}
+
+
+// Opens `file` on MediaPlayer1 and starts it in `row`. A file that cannot be opened or played
+// leaves the player closed, MusicPlay clear and the row reset, and raises the player's error.
+static void StartRowPlayback(TForm1 *form, const Row &row, const QString &file)
+{
+    form->MusicPlay = true;
+    try {
+        form->MediaPlayer1->FileName = file;
+        form->MediaPlayer1->Open();
+        row.slider->setMaximum(int(qMin<qint64>(form->MediaPlayer1->Length(), INT_MAX)));
+        row.slider->setValue(0);
+        row.stop->setVisible(true);
+        row.slider->setEnabled(true);
+        form->MediaPlayer1->Play();
+    } catch (...) {
+        form->MusicPlay = false;
+        form->MediaPlayer1->Close();
+        ResetRow(row);
+        throw;
+    }
+    form->Timer2->start();
+}
+
+void TForm1::MelodyPlayClick(int row)
+{
+    if (MusicPlay) {
+        StopAndClose(MediaPlayer1);
+        for (int r = 1; r <= 3; ++r)
+            if (r != row)
+                ResetRow(MelodyRow(page2, r));
+    }
+    StartRowPlayback(this, MelodyRow(page2, row), RootDir + QStringLiteral("Music") + QDir::separator() + MelodyFileName(row));
+}
+
+void TForm1::MelodyStopClick(int row)
+{
+    Timer2->stop();
+    MusicPlay = false;
+    StopAndClose(MediaPlayer1);
+    ResetRow(MelodyRow(page2, row));
+}
+
+void TForm1::StopMelodyPreview()
+{
+    if (!MusicPlay)
+        return;
+    Timer2->stop();
+    StopAndClose(MediaPlayer1);
+    for (int r = 1; r <= 3; ++r)
+        ResetRow(MelodyRow(page2, r));
+    MusicPlay = false;
+}
+
+// ---- Finish page ----
+
+void TForm1::AnswerPlayClick(int row)
+{
+    if (!AnswerRow(ui.TabSheet20, row).play)
+        return;
+    if (MusicPlay)
+        StopAndClose(MediaPlayer1);
+    for (int r = 1; r <= 3; ++r)
+        if (r != row)
+            ResetRow(AnswerRow(ui.TabSheet20, r));
+    AnswerRow(ui.TabSheet20, row).stop->setVisible(false);
+    StartRowPlayback(this, AnswerRow(ui.TabSheet20, row), RecDir + AnswerFileName(row));
+}
+
+void TForm1::AnswerStopClick(int row)
+{
+    Timer2->stop();
+    MusicPlay = false;
+    StopAndClose(MediaPlayer1);
+    ResetRow(AnswerRow(ui.TabSheet20, row));
+}
+
+void TForm1::StopAnswerPlayback()
+{
+    if (MusicPlay) {
+        Timer2->stop();
+        StopAndClose(MediaPlayer1);
+        MusicPlay = false;
+    }
+    for (int r = 1; r <= 3; ++r)
+        ResetRow(AnswerRow(ui.TabSheet20, r));
+}
+
+// ---- Playback monitor and melody ----
+
+void TForm1::Timer2Timer()
+{
+    Timer2->stop();
+    const QString playing = QFileInfo(MediaPlayer1->OpenedFile().isEmpty() ? MediaPlayer1->FileName
+                                                                           : MediaPlayer1->OpenedFile())
+                                .fileName();
+    struct Watched {
+        QString file;
+        Row row;
+        void (TForm1::*stop)(int);
+        int number;
+    };
+    const Watched rows[6] = {
+        {AnswerFileName(1), AnswerRow(ui.TabSheet20, 1), &TForm1::AnswerStopClick, 1},
+        {AnswerFileName(2), AnswerRow(ui.TabSheet20, 2), &TForm1::AnswerStopClick, 2},
+        {AnswerFileName(3), AnswerRow(ui.TabSheet20, 3), &TForm1::AnswerStopClick, 3},
+        {MelodyFileName(1), MelodyRow(page2, 1), &TForm1::MelodyStopClick, 1},
+        {MelodyFileName(2), MelodyRow(page2, 2), &TForm1::MelodyStopClick, 2},
+        {MelodyFileName(3), MelodyRow(page2, 3), &TForm1::MelodyStopClick, 3},
+    };
+    for (const Watched &w : rows) {
+        if (playing != w.file || !w.row.slider)
+            continue;
+        const qint64 length = MediaPlayer1->Length();
+        const qint64 position = MediaPlayer1->Position();
+        if (MediaPlayer1->isOpen() && position < length) {
+            if (position < w.row.slider->value()) {
+                // The slider was dragged forward: playback follows it.
+                MediaPlayer1->SetPosition(w.row.slider->value());
+                MediaPlayer1->Play();
+            }
+            w.row.slider->setValue(int(MediaPlayer1->Position()));
+            Timer2->start();
+        } else {
+            (this->*w.stop)(w.number);
+        }
+    }
+}
+
+void TForm1::StartMelody()
+{
+    const int music = IniReadInteger(SettingsFile(), kOptions, QStringLiteral("Music"), 0);
+    if (music == 0)
+        return;
+    try {
+        MediaPlayer1->FileName = RootDir + QStringLiteral("Music") + QDir::separator() + QString::number(music)
+            + QStringLiteral(".mp3");
+        MediaPlayer1->Open();
+        MediaPlayer1->Play();
+    } catch (const OrvikError &e) {
+        // The run goes on without its melody.
+        MediaPlayer1->Close();
+        ShowErrorBox(e.message());
+        return;
+    }
+    MusicTimer->start();
+    MusicPlay = true;
+}
+
+void TForm1::MusicTimerTimer()
+{
+    if (!MediaPlayer1->isOpen() || MediaPlayer1->Position() != MediaPlayer1->Length())
+        return;
+    MediaPlayer1->Stop();
+    if (ui.PageControl1->currentIndex() != kPageFinish) {
+        MediaPlayer1->Rewind();
+        MediaPlayer1->Play();
+    }
+}
+
+void TForm1::SpaceBarDown()
+{
+    if (!StartTest || page2.RadioButton4->isChecked())
+        return;
+    if (MusicPlay) {
+        MusicTimer->stop();
+        StopAndClose(MediaPlayer1);
+        MusicPlay = false;
+        return;
+    }
+    // The melody file is still the player's file name.
+    if (!MediaPlayer1->FileName.endsWith(QStringLiteral(".mp3"), Qt::CaseInsensitive))
+        return;
+    MediaPlayer1->Open();
+    MediaPlayer1->Play();
+    MusicPlay = true;
+    MusicTimer->start();
+}
+
+void TForm1::StopMelody()
+{
+    MusicTimer->stop();
+    if (!page2.RadioButton4->isChecked() && MusicPlay) {
+        StopAndClose(MediaPlayer1);
+        MusicPlay = false;
+    }
+}

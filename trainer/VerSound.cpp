@@ -1,5 +1,211 @@
 #include "VerSound.h"
 
+#include "Main.h"
+#include "MediaPlayer.h"
+#include "Paths.h"
+#include "WavFile.h"
+
+#include <QCloseEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QPainter>
+#include <QPixmap>
+#include <QTimer>
+
 TForm2 *Form2 = nullptr;
 
-TForm2::TForm2(QWidget *parent) : QDialog(parent) {}
+namespace {
+const QString kInstructions = QStringLiteral(
+    "Для проверки настроек звукового оборудования, нажмите на кнопку \"Запись\" и течении  5 секунд "
+    "назовите свои имя, фамилию и класс. После окончания записи прослушайте результат. В случае "
+    "неудовлетворительного качества звука, измените громкость или установите другое звуковое "
+    "оборудование.");
+
+// The record button's picture: a red dot.
+QIcon RecordIcon()
+{
+    QPixmap pixmap(26, 26);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(140, 20, 20), 1.5));
+    painter.setBrush(QColor(215, 40, 40));
+    painter.drawEllipse(QRectF(4, 4, 18, 18));
+    return QIcon(pixmap);
+}
+} // namespace
+
+TForm2::TForm2(QWidget *parent) : QDialog(parent)
+{
+    ui.setupUi(this);
+    setWindowTitle(QStringLiteral("Проверка настроек звука"));
+    setFixedSize(417, 160);
+    setModal(false);
+    ui.Label1->setText(kInstructions);
+    ui.SpeedButton2->setIcon(RecordIcon());
+    ui.SpeedButton1->setEnabled(false);
+    ui.SpeedButton3->setVisible(false);
+    ui.Gauge1->setRange(0, 100);
+    ui.Gauge1->setValue(0);
+    ui.Gauge1->setTextVisible(false);
+
+    if (auto *main = qobject_cast<TForm1 *>(parent); main && main->MediaPlayer1)
+        MediaPlayer1 = main->MediaPlayer1;
+    else
+        MediaPlayer1 = new audio::MediaPlayer(this);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    connect(Timer1, &QTimer::timeout, this, &TForm2::Timer1Timer);
+    connect(ui.SpeedButton2, &QToolButton::clicked, this, &TForm2::SpeedButton2Click);
+    connect(ui.SpeedButton1, &QToolButton::clicked, this, &TForm2::SpeedButton1Click);
+    connect(ui.SpeedButton3, &QToolButton::clicked, this, &TForm2::SpeedButton3Click);
+    connect(ui.Button1, &QPushButton::clicked, this, &QDialog::close);
+}
+
+bool TForm2::CreateNewWave(const QString &NewFileName)
+{
+    if (QFileInfo::exists(NewFileName))
+        QFile::remove(NewFileName);
+    MediaPlayer1->Close();
+    const audio::PcmFormat format = audio::AnswerFormat();
+    try {
+        audio::WriteWavFile(NewFileName, format,
+                            QByteArray(format.sampleRate / 1000 * format.blockAlign(), '\0'));
+    } catch (const audio::WavFileError &) {
+        return false;
+    }
+    return true;
+}
+
+void TForm2::SpeedButton2Click()
+{
+    p = UserTempFolder();
+    CreateNewWave(TestFile());
+    MediaPlayer1->FileName = TestFile();
+    MediaPlayer1->Open();
+    MediaPlayer1->Wait = false;
+    MediaPlayer1->StartRecording();
+    CountSec = 0;
+    RecStart = true;
+    PlayStart = false;
+    ui.SpeedButton3->setVisible(true);
+    ui.SpeedButton1->setEnabled(false);
+    Timer1->setInterval(1000);
+    Timer1->start();
+}
+
+void TForm2::SpeedButton3Click()
+{
+    if (RecStart) {
+        CountSec = 5; // the next tick ends the recording
+        return;
+    }
+    if (MediaPlayer1->isOpen()) {
+        MediaPlayer1->Stop();
+        MediaPlayer1->Close();
+    }
+    Timer1->stop();
+    ui.Gauge1->setValue(0);
+    ui.SpeedButton3->setVisible(false);
+    ui.SpeedButton1->setEnabled(true);
+    PlayStart = false;
+    ui.SpeedButton2->setEnabled(true);
+}
+
+void TForm2::SpeedButton1Click()
+{
+    ui.Gauge1->setValue(0);
+    MediaPlayer1->FileName = TestFile();
+    MediaPlayer1->Open();
+    MediaPlayer1->Play();
+    PlayStart = true;
+    ui.SpeedButton3->setVisible(true);
+    ui.SpeedButton2->setEnabled(false);
+    Percent = int(MediaPlayer1->Length() / 100);
+    Timer1->setInterval(100);
+    Timer1->start();
+}
+
+void TForm2::Timer1Timer()
+{
+    if (!MediaPlayer1->isOpen()) {
+        // Another user of the player took it over: the dialog has nothing left to follow.
+        Timer1->stop();
+        RecStart = false;
+        PlayStart = false;
+        ui.SpeedButton3->setVisible(false);
+        ui.SpeedButton2->setEnabled(true);
+        ui.SpeedButton1->setEnabled(QFileInfo::exists(TestFile()));
+        return;
+    }
+    if (CountSec >= 5 && !PlayStart) {
+        Timer1->stop();
+        MediaPlayer1->Stop();
+        MediaPlayer1->FileName = TestFile();
+        MediaPlayer1->Save();
+        MediaPlayer1->Close();
+        ui.SpeedButton3->setVisible(false);
+        ui.SpeedButton1->setEnabled(true);
+        RecStart = false;
+    } else if (!PlayStart) {
+        ++CountSec;
+        ui.Gauge1->setValue(qMin(100, ui.Gauge1->value() + 20));
+    } else {
+        const qint64 position = MediaPlayer1->Position();
+        if (Percent != 0)
+            ui.Gauge1->setValue(int(qMin<qint64>(100, position / Percent)));
+        if (position == MediaPlayer1->Length())
+            SpeedButton3Click();
+    }
+}
+
+void TForm2::FormClose()
+{
+    p = UserTempFolder();
+    if (MediaPlayer1->Mode() == audio::MediaMode::Recording) {
+        Timer1->stop();
+        MediaPlayer1->Stop();
+        MediaPlayer1->FileName = TestFile();
+        MediaPlayer1->Save();
+        MediaPlayer1->Close();
+        RecStart = false;
+    }
+    if (MediaPlayer1->Mode() == audio::MediaMode::Playing) {
+        Timer1->stop();
+        MediaPlayer1->Stop();
+        MediaPlayer1->Close();
+        PlayStart = false;
+        ui.Gauge1->setValue(0);
+    }
+    ReturnToIdle();
+    if (QFileInfo::exists(TestFile()))
+        QFile::remove(TestFile());
+}
+
+void TForm2::ReturnToIdle()
+{
+    Timer1->stop();
+    ui.Gauge1->setValue(0);
+    ui.SpeedButton3->setVisible(false);
+    ui.SpeedButton1->setEnabled(false);
+    PlayStart = false;
+    RecStart = false;
+    ui.SpeedButton2->setEnabled(true);
+}
+
+void TForm2::closeEvent(QCloseEvent *event)
+{
+    // The dialog closes even when a step of its tidying fails; the error is still shown.
+    const auto accept = [event] { event->accept(); };
+    try {
+        FormClose();
+    } catch (...) {
+        ReturnToIdle();
+        if (QFileInfo::exists(TestFile()))
+            QFile::remove(TestFile());
+        accept();
+        throw;
+    }
+    accept();
+}
