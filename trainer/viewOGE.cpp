@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QHideEvent>
 #include <QShowEvent>
+#include <QTextCursor>
 #include <QTimer>
 
 TForm8 *Form8 = nullptr;
@@ -125,6 +126,7 @@ void TForm8::FormShow()
         QFile tapescript(work + TapescriptName);
         if (tapescript.exists() && tapescript.open(QIODevice::ReadOnly))
             ReadRtfInto(tapescript.readAll(), ui->RichEdit1->document());
+        ui->RichEdit1->moveCursor(QTextCursor::Start);
         for (const Sound &sound : Sounds)
             sound.play->setEnabled(QFileInfo::exists(work + sound.file));
     } catch (const std::exception &e) {
