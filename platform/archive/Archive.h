@@ -23,5 +23,6 @@ QString ArchiveMemberTargetName(const QString &storedName);
 QStringList ExtractArchive(const QString &archivePath, const QString &targetDir);
 
 // Writes archivePath anew holding the given files under their base names, deflated at level 9,
-// without folder names and without ZIP64 records. Files that do not exist are left out.
+// without folder names, with names in the OEM code page and no Unicode flag, and without ZIP64
+// records. Files that do not exist are left out.
 void CreateArchive(const QString &archivePath, const QStringList &files);

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringEncoder>
 #include <QTemporaryFile>
 
 #include <zip.h>
@@ -62,6 +63,15 @@ bool CopyMember(zip_t *archive, zip_uint64_t index, QFile &out)
     }
     // zip_fclose reports a checksum mismatch found at the end of the data.
     return zip_fclose(member.release()) == 0;
+}
+
+// A member name in the OEM code page (866, Cyrillic DOS), stored without the Unicode flag.
+QByteArray OemName(const QString &name)
+{
+    QStringEncoder encoder("IBM866");
+    if (encoder.isValid())
+        return encoder.encode(name);
+    return name.toLatin1();
 }
 
 } // namespace
@@ -165,8 +175,9 @@ void CreateArchive(const QString &archivePath, const QStringList &files)
         zip_source_t *source = zip_source_file(archive.get(), QFile::encodeName(file).constData(), 0, -1);
         if (!source)
             throw fail();
-        const QByteArray name = info.fileName().toLocal8Bit();
-        const zip_int64_t index = zip_file_add(archive.get(), name.constData(), source, ZIP_FL_OVERWRITE);
+        const QByteArray name = OemName(info.fileName());
+        const zip_int64_t index = zip_file_add(archive.get(), name.constData(), source,
+                                               ZIP_FL_OVERWRITE | ZIP_FL_ENC_CP437);
         if (index < 0) {
             zip_source_free(source);
             throw fail();

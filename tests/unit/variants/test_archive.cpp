@@ -160,6 +160,16 @@ TEST_F(ArchiveTest, CreatedArchiveHoldsBaseNamesDeflatedWithoutZip64)
     const QString out = dir.filePath(QStringLiteral("out"));
     ExtractArchive(stored, out);
     EXPECT_EQ(ReadFileBytes(out + "/VariantText.xml"), QByteArray(4000, 't'));
+
+    // A name beyond ASCII is stored in the OEM code page (866), without the Unicode flag.
+    WriteFileBytes(work + QStringLiteral("/Вариант.txt"), "x");
+    CreateArchive(stored, {work + QStringLiteral("/Вариант.txt")});
+    zip = zip_open(QFile::encodeName(stored).constData(), ZIP_RDONLY, &error);
+    ASSERT_NE(zip, nullptr);
+    EXPECT_EQ(QByteArray(zip_get_name(zip, 0, ZIP_FL_ENC_RAW)), QByteArray("\x82\xa0\xe0\xa8\xa0\xad\xe2.txt"));
+    // Without the Unicode flag libzip reads the name as code page 437 and converts it.
+    EXPECT_EQ(QString::fromUtf8(zip_get_name(zip, 0, ZIP_FL_ENC_STRICT)), QStringLiteral("éáα¿á¡Γ.txt"));
+    zip_discard(zip);
 }
 
 TEST_F(ArchiveTest, LoadVariantContentUnpacksAndReads)
