@@ -283,11 +283,11 @@ private:
         } else if (word == "ansicpg") {
             if (hasParam && param > 0)
                 m_documentCodePage = param;
-        } else if (word == "par" || word == "sect" || word == "page") {
+        } else if (word == "par" || word == "sect" || word == "page" || word == "row") {
             newParagraph();
         } else if (word == "line") {
             text(QString(QChar(QChar::LineSeparator)));
-        } else if (word == "tab") {
+        } else if (word == "tab" || word == "cell" || word == "nestcell") {
             text(QStringLiteral("\t"));
         } else if (word == "u" && hasParam) {
             text(QString(QChar(static_cast<char16_t>(param < 0 ? param + 65536 : param))));

@@ -64,6 +64,14 @@ TEST(Rtf, UnknownDestinationsAndEscapesAreHandled)
     EXPECT_EQ(doc.toPlainText(), QStringLiteral("a{b}c\\d\te\u2028fg").replace(QChar(0x2028), QChar('\n')));
 }
 
+TEST(Rtf, FieldResultsAndTableCellsAreText)
+{
+    QTextDocument doc;
+    ReadRtfInto("{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"http://x\"}{\\fldrslt site}}\\par"
+                "\\trowd A\\cell B\\cell\\row}", &doc);
+    EXPECT_EQ(doc.toPlainText(), QStringLiteral("site\nA\tB\t\n"));
+}
+
 TEST(Rtf, BrokenInputNeverCrashes)
 {
     const QByteArray inputs[] = {"{\\rtf1 unclosed {\\b group", "{\\rtf1 }}}}} extra", "{\\rtf1 \\'",
