@@ -228,6 +228,7 @@ bool TForm1::FormCloseQuery()
                                             MsgIcon::Question, MsgButtons::YesNo);
     if (answer != MsgResult::Yes)
         return false;
+    StopExamTimers(); // the cancelled run takes no further step
     AbortAnswerRecording();
     // Only a student folder inside the records root is ever deleted.
     if (IsInsideRecordsRoot(RecordsRoot(), RecDir)) {

@@ -9,6 +9,14 @@
 #include "ui_Main.h"
 #include "ui_Page2Music.h"
 namespace audio { class MediaPlayer; }
+#include "ui_Page3CountDown.h"
+#include "ui_Page10Task1Prep.h"
+#include "ui_Page11Task1Rec.h"
+#include "ui_Page12Task2Prep.h"
+#include "ui_Page13Task2Rec.h"
+#include "ui_Page14Task3Prep.h"
+#include "ui_Page16Task3Rec.h"
+#include <memory>
 #include "ui_Page0Start.h"
 #include "ui_Page15Finish.h"
 #include "ui_Page4Instr.h"
@@ -172,7 +180,82 @@ public:
     // ---- end MainAudio.cpp ----
 
     // ---- Examination run (MainExam.cpp) ----
-    void InitExamPages(); // pages 3, 9 to 14 and 16, timers
+    void InitExamPages(); // pages 3, 10 to 14 and 16, timers, "Start Test"
+
+    Ui::Page3CountDown page3;    // TabSheet4: five-second count-down (Label13)
+    Ui::Page10Task1Prep page10;  // TabSheet12: task 1 preparation (Label36, Gauge2)
+    Ui::Page11Task1Rec page11;   // TabSheet13: task 1 answer (Label38, Gauge4, Button13, meter Gauge3)
+    Ui::Page12Task2Prep page12;  // TabSheet16: task 2 preparation and introduction (Label53, Gauge8)
+    Ui::Page13Task2Rec page13;   // T3RecFullPic: task 2 dialogue (Label117, Gauge16, meter Gauge15)
+    Ui::Page14Task3Prep page14;  // TabSheet18: task 3 preparation (Label79, Gauge11)
+    Ui::Page16Task3Rec page16;   // TabSheet19: task 3 answer (Label89, Gauge13, Button19, meter Gauge12)
+
+    QTimer *Timer3 = nullptr; // count-down, one tick a second (ORVIK_TICK_MS in tests)
+    QTimer *Timer4 = nullptr; // phases, one tick a second; never runs together with Timer3
+
+    void Button12Click(); // "Start Test"
+    void Timer3Timer();   // one count-down tick
+    void Timer4Timer();   // one phase tick, by NumTask
+    void Button13Click(); // "End Answer", task 1
+    void Button19Click(); // "End Answer", task 3
+    // NumTask := nextStep, "05" on the count-down page, page 3, Timer3 on.
+    void StartCountDown(int nextStep);
+    // One second off the "mm:ss" clock of a label.
+    static void StepDownClock(QLabel *clock);
+    // Stops both timers of the run (a cancelled run must not go on).
+    void StopExamTimers();
+
+    // What the run asks of the players, the recorder and the clock; tests put a fake in place.
+    class ExamMedia {
+    public:
+        virtual ~ExamMedia() = default;
+        virtual void StartAnswerRecording(const QString &fileName) = 0;
+        virtual void FinishAnswerRecording() = 0;
+        virtual void PlayCue(const QString &name, bool wait) = 0;
+        virtual void StartMelody() = 0;
+        virtual void ShowFinishPage() = 0;
+        // Task 2 introduction on the recorder: open (returns the length in ms), play, position
+        // in ms, whether it has stopped, stop and close.
+        virtual qint64 OpenIntroduction(const QString &fileName) = 0;
+        virtual void PlayIntroduction() = 0;
+        virtual qint64 IntroductionPosition() = 0;
+        virtual bool IntroductionStopped() = 0;
+        virtual void CloseIntroduction() = 0;
+        // Task 2 questions and closing words on the question player: open and play (returns the
+        // length in ms), whether it has stopped, stop and close.
+        virtual qint64 PlayQuestion(const QString &fileName) = 0;
+        virtual bool QuestionStopped() = 0;
+        virtual void CloseQuestion() = 0;
+        // A monotonic clock in ms, for the upper limit of steps 4 and 11.
+        virtual qint64 NowMs() = 0;
+    };
+    // Replaces the media of the run (nullptr: back to the real players).
+    void SetExamMedia(std::unique_ptr<ExamMedia> media);
+    ExamMedia &examMedia();
+
+private:
+    void BeginStep();            // end of a count-down: the step NumTask begins
+    void BeginTimedPhase(int numTask);
+    void EndTask1Answer();       // end of step 2, by time-out or "End Answer"
+    void EndTask3Answer();       // end of step 13, by time-out or "End Answer"
+    void BeginTask2Preparation();
+    void Task2Tick();
+    void StartTask2Introduction();
+    void EndTask2Introduction();
+    void EndTask2Window();
+    void EndTask2Closing();
+    bool ConfirmEndAnswer(const QString &question);
+    void SetHeader(const QString &title, const QString &prep, const QString &answer);
+    QLabel *PhaseClock(int numTask) const;
+    QProgressBar *PhaseGauge(int numTask) const;
+
+    std::unique_ptr<ExamMedia> m_examMedia;
+    quint64 m_phaseSerial = 0;     // changes whenever a phase begins or ends
+    bool m_questionOpen = false;   // the question player holds a question that is still playing
+    qint64 m_task2StepStartMs = 0; // start of step 4 or 11
+    qint64 m_task2FileMs = 0;      // length of the file of step 4 or 11
+
+public:
     // ---- end MainExam.cpp ----
 
 protected:

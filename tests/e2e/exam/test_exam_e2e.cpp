@@ -1,0 +1,269 @@
+// Whole examinations on the audio rig under a real X display, with a short tick (ORVIK_TICK_MS):
+// the installed data folder with the built-in variant, the wizard, "Start Test", three recorded
+// answers that hold the speech played into the microphone, the finish page, "Завершить", a second
+// run that overwrites the answers, and a run cancelled during the task 1 answer.
+#include "About.h"
+#include "DownVarPack.h"
+#include "ExamClock.h"
+#include "LoadingWindow.h"
+#include "Main.h"
+#include "ProxySet.h"
+#include "Records.h"
+#include "TestSupport.h"
+#include "VerSound.h"
+#include "WavFile.h"
+#include "viewOGE.h"
+
+#include <QAbstractButton>
+#include <QDate>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
+
+namespace {
+
+double WavRms(const QString &path)
+{
+    const QByteArray bytes = audio::ReadWavSamples(path);
+    const auto *samples = reinterpret_cast<const qint16 *>(bytes.constData());
+    const qsizetype count = bytes.size() / 2;
+    if (count == 0)
+        return 0;
+    double sum = 0;
+    for (qsizetype i = 0; i < count; ++i)
+        sum += double(samples[i]) * samples[i];
+    return std::sqrt(sum / double(count));
+}
+
+class ExamEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(qEnvironmentVariableIsEmpty("PULSE_SERVER")) << "needs the audio rig";
+        tickMs = ExamTickMs();
+        ASSERT_LT(tickMs, 1000) << "set ORVIK_TICK_MS";
+
+        // The installation: cues, melodies, the built-in variant and its catalogue entries.
+        QProcess install;
+        install.start(QStringLiteral("bash"), {SourceDir() + QStringLiteral("/scripts/install.sh")});
+        ASSERT_TRUE(install.waitForFinished(120000));
+        ASSERT_EQ(install.exitCode(), 0) << install.readAllStandardError().toStdString();
+
+        // Speech to play into the default microphone during the answers.
+        speech = env.root() + QStringLiteral("/speech.wav");
+        QProcess espeak;
+        espeak.start(QStringLiteral("espeak-ng"),
+                     {QStringLiteral("-w"), speech,
+                      QStringLiteral("Bees tell each other where to find food by dancing in the hive. "
+                                     "The direction of the dance shows the way to the flowers.")});
+        ASSERT_TRUE(espeak.waitForFinished(30000));
+        ASSERT_TRUE(QFileInfo(speech).size() > 10000);
+
+        // The windows, as the program creates them.
+        Form1 = new TForm1();
+        Form2 = new TForm2(Form1);
+        Form5 = new TForm5(Form1);
+        Form6 = new TForm6(Form1);
+        Form7 = new TForm7(Form1);
+        Form8 = new TForm8(Form1);
+        Form9 = new TForm9(Form1);
+        if (!Form5->Targets.mainWindow) {
+            // What the loading window fills, as the program hands it over.
+            Form5->Targets = LoadingTargets{Form1->page0.ComboBox1, Form1->page0.SpeedButton16, &Form1->lstPack,
+                                            Form1, Form1->page0.Edit1, Form1->DataDir()};
+        }
+        Form1->show();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return Form1->isEnabled() && Form1->page0.ComboBox1->count() > 0; }, 30000))
+            << "the loading window did not list the variants; boxes: " << boxes.texts().toStdString();
+        ASSERT_EQ(Form1->page0.ComboBox1->currentText(), QStringLiteral("Вариант 0"));
+    }
+
+    void TearDown() override
+    {
+        StopSpeech();
+        if (Form1) {
+            Form1->StopExamTimers();
+            delete Form1;
+            Form1 = nullptr;
+        }
+    }
+
+    int Page() const { return Form1->ui.PageControl1->currentIndex(); }
+
+    void Click(const char *name)
+    {
+        auto *button = Form1->findChild<QAbstractButton *>(QLatin1String(name));
+        ASSERT_NE(button, nullptr) << name;
+        ASSERT_TRUE(button->isEnabled()) << name;
+        button->click();
+    }
+
+    // From the start page through the wizard to page 9.
+    void WalkToStart()
+    {
+        // Typed texts; the key release re-evaluates "Далее >>".
+        Form1->page0.Edit1->setText(QStringLiteral("Иванов"));
+        Form1->page0.Edit2->setText(QStringLiteral("Иван"));
+        Form1->page0.Edit3->setText(QStringLiteral("9Б"));
+        QTest::keyRelease(Form1->page0.Edit3, Qt::Key_B);
+        const std::pair<const char *, int> steps[] = {{"Button5", 1}, {"Button6", 2}, {"Button2", 4},
+                                                      {"Button3", 5}, {"Button4", 6}, {"Button8", 7},
+                                                      {"Button9", 9}};
+        for (const auto &[button, page] : steps) {
+            Click(button);
+            ASSERT_EQ(Page(), page) << "after " << button;
+        }
+    }
+
+    // Runs the event loop until page `target` shows; plays the speech into the microphone on each
+    // answer page when `speak` is set.
+    void RunUntilPage(int target, bool speak, int timeoutMs)
+    {
+        int lastPage = Page();
+        QElapsedTimer clock;
+        clock.start();
+        while (Page() != target && clock.elapsed() < timeoutMs) {
+            QTest::qWait(10);
+            if (Page() != lastPage) {
+                lastPage = Page();
+                SaveScreenshot();
+                if (speak && (lastPage == page::Task1Rec || lastPage == page::Task2Rec || lastPage == page::Task3Rec))
+                    StartSpeech(lastPage == page::Task2Rec ? 4 : 1);
+            }
+        }
+        StopSpeech();
+        ASSERT_EQ(Page(), target) << "page " << Page() << " after " << clock.elapsed() << " ms; boxes: "
+                                  << boxes.texts().toStdString();
+    }
+
+    // With ORVIK_SCREENSHOT_DIR set, the window is saved once per page as page-N.png, a few
+    // ticks after the page appeared.
+    void SaveScreenshot()
+    {
+        const QString dir = qEnvironmentVariable("ORVIK_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            return;
+        const QString file = dir + QStringLiteral("/page-%1.png").arg(Page());
+        if (QFileInfo::exists(file))
+            return;
+        QTest::qWait(3 * tickMs);
+        Form1->grab().save(file);
+    }
+
+    void StartSpeech(int times)
+    {
+        StopSpeech();
+        player = std::make_unique<QProcess>();
+        QStringList script;
+        for (int i = 0; i < times; ++i)
+            script << QStringLiteral("paplay -d rig_sink_b '%1'").arg(speech);
+        player->start(QStringLiteral("bash"), {QStringLiteral("-c"), script.join(QStringLiteral("; "))});
+        player->waitForStarted();
+    }
+    void StopSpeech()
+    {
+        if (player && player->state() != QProcess::NotRunning) {
+            player->kill();
+            player->waitForFinished(3000);
+        }
+        player.reset();
+    }
+
+    QString ClassFolder() const
+    {
+        return env.dataFolder() + QStringLiteral("Records/") + RecordDateFolderName(QDate::currentDate())
+            + QStringLiteral("/9Б");
+    }
+    QString StudentFolder() const { return ClassFolder() + QStringLiteral("/Иванов Иван/"); }
+    QString Answer(int k) const { return StudentFolder() + QStringLiteral("Answer%1.wav").arg(k); }
+
+    ScratchEnvironment env;
+    MessageBoxRecorder boxes;
+    QString speech;
+    std::unique_ptr<QProcess> player;
+    int tickMs = 1000;
+};
+
+} // namespace
+
+TEST_F(ExamEndToEnd, TwoRunsThenACancelledOne)
+{
+    const int runTimeout = 1000 * 60 + tickMs * 1200;
+
+    // First run, speaking into the microphone during every answer.
+    WalkToStart();
+    Click("Button12");
+    ASSERT_EQ(Page(), page::CountDown);
+    RunUntilPage(page::Finish, true, runTimeout);
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.texts().toStdString();
+
+    qint64 lengths[4] = {};
+    QDateTime written[4];
+    QLabel *labels[4] = {nullptr, Form1->page15.Label90, Form1->page15.Label91, Form1->page15.Label92};
+    for (int k = 1; k <= 3; ++k) {
+        SCOPED_TRACE(k);
+        ASSERT_TRUE(QFileInfo::exists(Answer(k)));
+        lengths[k] = audio::ReadWavInfo(Answer(k)).durationMs();
+        written[k] = QFileInfo(Answer(k)).lastModified();
+        EXPECT_EQ(labels[k]->text(), FormatAnswerLength(lengths[k]));
+        EXPECT_GT(WavRms(Answer(k)), 300.0) << "the speech played into the microphone is in the answer";
+    }
+    // Answers 1 and 3 last 120 ticks; answer 2 six windows of 40 ticks and the closing words.
+    const double answerMs = 120.0 * tickMs;
+    EXPECT_NEAR(double(lengths[1]), answerMs, answerMs * 0.2);
+    EXPECT_NEAR(double(lengths[3]), answerMs, answerMs * 0.2);
+    EXPECT_NEAR(double(lengths[3]), double(lengths[1]), answerMs * 0.15);
+    EXPECT_GT(double(lengths[2]), 2.0 * double(lengths[1]) * 0.9);
+    std::cout << "answer lengths (ms): " << lengths[1] << " " << lengths[2] << " " << lengths[3] << std::endl;
+
+    // "Завершить": an empty start page, the same variant.
+    Click("Button20");
+    EXPECT_EQ(Page(), 0);
+    EXPECT_TRUE(Form1->page0.Edit1->text().isEmpty());
+    EXPECT_TRUE(Form1->page0.Edit2->text().isEmpty());
+    EXPECT_TRUE(Form1->page0.Edit3->text().isEmpty());
+    EXPECT_FALSE(Form1->page0.Button5->isEnabled());
+    EXPECT_EQ(Form1->page0.ComboBox1->currentText(), QStringLiteral("Вариант 0"));
+    EXPECT_FALSE(Form1->StartTest);
+
+    // Second run under the same names, in silence: every answer is replaced.
+    WalkToStart();
+    Click("Button12");
+    ASSERT_EQ(Form1->page3.Label13->text(), QStringLiteral("05"));
+    RunUntilPage(page::Finish, false, runTimeout);
+    for (int k = 1; k <= 3; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_GT(QFileInfo(Answer(k)).lastModified(), written[k]);
+        EXPECT_LT(WavRms(Answer(k)), 100.0) << "only the new, silent answer is in the file";
+        EXPECT_EQ(labels[k]->text(), FormatAnswerLength(audio::ReadWavInfo(Answer(k)).durationMs()));
+    }
+    Click("Button20");
+
+    // Third run, cancelled by closing the window during the task 1 answer.
+    WalkToStart();
+    Click("Button12");
+    RunUntilPage(page::Task1Rec, false, runTimeout);
+    QTest::qWait(20 * tickMs);
+    ASSERT_TRUE(Form1->Recording);
+    boxes.answers = {MsgResult::Yes};
+    const size_t before = boxes.boxes.size();
+    EXPECT_TRUE(Form1->close());
+    ASSERT_EQ(boxes.boxes.size(), before + 1);
+    EXPECT_EQ(boxes.boxes.back().text, QStringLiteral("Вы действительно хотите отменить тестирование?"));
+    EXPECT_FALSE(QFileInfo::exists(StudentFolder()));
+    EXPECT_TRUE(QFileInfo(ClassFolder()).isDir());
+    EXPECT_TRUE(QFileInfo(ClassFolder()).dir().exists()); // the date folder
+    // The cancelled run does not go on behind the closed window.
+    QTest::qWait(200 * tickMs);
+    EXPECT_FALSE(QFileInfo::exists(StudentFolder()));
+    EXPECT_FALSE(Form1->Timer3->isActive());
+    EXPECT_FALSE(Form1->Timer4->isActive());
+}

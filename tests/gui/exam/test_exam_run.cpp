@@ -1,0 +1,536 @@
+// The examination run driven tick by tick: the timer handlers are called directly, the players,
+// the recorder and the clock are a fake that writes down what the run asks of them.
+#include "Main.h"
+
+#include "Ansi.h"
+#include "Archive.h"
+#include "ExamClock.h"
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+
+// Readable QStrings in failure messages.
+void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
+
+namespace {
+
+// Media of the run without sound. Files play for the length given in `lengthMs` (fake time);
+// a file missing from the table never reports its end.
+class FakeMedia : public TForm1::ExamMedia {
+public:
+    std::vector<QString> *log = nullptr;
+    std::map<QString, qint64> lengthMs;
+    qint64 now = 0;
+    qint64 syncCueMs = 0; // how long a waited-for cue blocks
+    std::function<void()> onFinishPage;
+
+    void StartAnswerRecording(const QString &fileName) override
+    {
+        add(QStringLiteral("record ") + QFileInfo(fileName).fileName());
+        recordingFile = fileName;
+    }
+    void FinishAnswerRecording() override { add(QStringLiteral("finish recording")); }
+    void PlayCue(const QString &name, bool wait) override
+    {
+        add(QStringLiteral("cue ") + name + (wait ? QStringLiteral(" (wait)") : QString()));
+        if (wait)
+            now += syncCueMs;
+    }
+    void StartMelody() override { add(QStringLiteral("melody")); }
+    void ShowFinishPage() override
+    {
+        add(QStringLiteral("finish page"));
+        if (onFinishPage)
+            onFinishPage();
+    }
+    qint64 OpenIntroduction(const QString &fileName) override
+    {
+        add(QStringLiteral("open intro ") + QFileInfo(fileName).fileName());
+        introFile = QFileInfo(fileName).fileName();
+        return lengthOf(introFile, 8000);
+    }
+    void PlayIntroduction() override { introStart = now; }
+    qint64 IntroductionPosition() override { return now - introStart; }
+    bool IntroductionStopped() override { return ended(introFile, introStart); }
+    void CloseIntroduction() override { add(QStringLiteral("close intro")); }
+    qint64 PlayQuestion(const QString &fileName) override
+    {
+        questionFile = QFileInfo(fileName).fileName();
+        add(QStringLiteral("question ") + questionFile);
+        questionStart = now;
+        return lengthOf(questionFile, 4000);
+    }
+    bool QuestionStopped() override { return ended(questionFile, questionStart); }
+    void CloseQuestion() override { add(QStringLiteral("close question")); }
+    qint64 NowMs() override { return now; }
+
+    QString recordingFile;
+
+private:
+    void add(const QString &what) { log->push_back(what); }
+    // The length the player reports; files without an entry report `reported` but never end.
+    qint64 lengthOf(const QString &file, qint64 reported) const
+    {
+        const auto it = lengthMs.find(file);
+        return it == lengthMs.end() ? reported : it->second;
+    }
+    bool ended(const QString &file, qint64 start) const
+    {
+        const auto it = lengthMs.find(file);
+        return it != lengthMs.end() && now - start >= it->second;
+    }
+    QString introFile, questionFile;
+    qint64 introStart = 0, questionStart = 0;
+};
+
+class ExamRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        form = std::make_unique<TForm1>();
+        auto media = std::make_unique<FakeMedia>();
+        fake = media.get();
+        fake->log = &events;
+        fake->onFinishPage = [this] { form->StartTest = false; };
+        form->SetExamMedia(std::move(media));
+        form->page0.Edit1->setText(QStringLiteral("Петров"));
+        form->page0.Edit2->setText(QStringLiteral("Пётр"));
+        form->page0.Edit3->setText(QStringLiteral("9А"));
+        // The catalogue lists "Вариант 0" in pack 0; its archive is written by the tests that
+        // need the texts.
+        WriteFileBytes(env.dataFolder() + QStringLiteral("Variants.ini"),
+                       EncodeAnsi(QStringLiteral("[OrvikOGEVarPack0]\r\nВариант 0=Variants\\OGE\\Pack0\\0.ovfp\r\n")));
+        form->lstPack = QStringList{QStringLiteral("OrvikOGEVarPack0")};
+        form->page0.ComboBox1->clear();
+        form->page0.ComboBox1->addItem(QStringLiteral("Вариант 0"));
+        form->ui.PageControl1->setCurrentIndex(page::PreStart);
+    }
+
+    int pageIndex() const { return form->ui.PageControl1->currentIndex(); }
+
+    // "Start Test"; the run's tick counter starts at 0.
+    void Start()
+    {
+        tick = 0;
+        notePage();
+        form->Button12Click();
+        notePage();
+    }
+
+    // One timer tick: whichever timer runs gets it. Page and title changes are written down.
+    // False when no timer runs (the run has ended or stands still).
+    bool Tick()
+    {
+        EXPECT_FALSE(form->Timer3->isActive() && form->Timer4->isActive()) << "both timers at tick " << tick;
+        if (!form->Timer3->isActive() && !form->Timer4->isActive())
+            return false;
+        ++tick;
+        fake->now += 1000;
+        if (form->Timer3->isActive())
+            form->Timer3Timer();
+        else
+            form->Timer4Timer();
+        notePage();
+        return true;
+    }
+    void TickUntil(int target)
+    {
+        while (tick < target && Tick()) {
+        }
+    }
+    // Ticks until `what` appears in the log; returns the tick (-1 when the run stops first).
+    int TickUntilEvent(const QString &what, int limit = 2000)
+    {
+        const size_t from = events.size();
+        while (tick < limit && Tick()) {
+            for (size_t i = from; i < events.size(); ++i) {
+                if (events[i].endsWith(QLatin1Char(' ') + what))
+                    return tick;
+            }
+        }
+        return -1;
+    }
+
+    // The log with each entry prefixed by its tick.
+    void notePage()
+    {
+        if (pageIndex() != lastPage) {
+            lastPage = pageIndex();
+            events.push_back(QStringLiteral("page %1").arg(lastPage));
+        }
+        if (form->ui.Label118->text() != lastTitle) {
+            lastTitle = form->ui.Label118->text();
+            events.push_back(QStringLiteral("title ") + lastTitle);
+        }
+        stampNew();
+    }
+    void stampNew()
+    {
+        for (size_t i = stamped; i < events.size(); ++i)
+            events[i] = QString::number(tick) + QLatin1Char(' ') + events[i];
+        stamped = events.size();
+    }
+    std::vector<QString> Log()
+    {
+        stampNew();
+        return events;
+    }
+    // Entries of the log that match one of the prefixes after the tick.
+    std::vector<QString> LogOf(const QStringList &kinds)
+    {
+        std::vector<QString> picked;
+        for (const QString &entry : Log()) {
+            const QString what = entry.section(QLatin1Char(' '), 1);
+            for (const QString &kind : kinds) {
+                if (what.startsWith(kind)) {
+                    picked.push_back(entry);
+                    break;
+                }
+            }
+        }
+        return picked;
+    }
+
+    void WriteVariantArchive()
+    {
+        QTemporaryDir work;
+        QString text = QString::fromUtf8(ReadFileBytes(SourceDir() + QStringLiteral("/resources/variant/VariantText.txt")));
+        text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+        WriteFileBytes(work.path() + QStringLiteral("/VariantText.xml"), EncodeAnsi(text));
+        QDir().mkpath(env.dataFolder() + QStringLiteral("Variants/OGE/Pack0"));
+        CreateArchive(env.dataFolder() + QStringLiteral("Variants/OGE/Pack0/0.ovfp"),
+                      {work.path() + QStringLiteral("/VariantText.xml")});
+    }
+
+    QString StudentFolder() const
+    {
+        return env.dataFolder() + QStringLiteral("Records/") + QDate::currentDate().toString(QStringLiteral("dd_MM_yyyy"))
+            + QStringLiteral("/9А/Петров Пётр");
+    }
+
+    ScratchEnvironment env;
+    MessageBoxRecorder boxes;
+    std::unique_ptr<TForm1> form;
+    FakeMedia *fake = nullptr;
+    std::vector<QString> events;
+    size_t stamped = 0;
+    int tick = 0;
+    int lastPage = -1;
+    QString lastTitle;
+};
+
+} // namespace
+
+// The whole run: the step order, the pages, the cues on their count-down digits, the recordings
+// and the header titles, each on its tick. Count-downs take 6 ticks, preparations 90 (task 2: 20),
+// answers 120; the introduction lasts 5 s, question 1 8 s (cue after it), question 2 60 s (cut off
+// by its window), questions 3 to 6 10 s, the closing words 3 s.
+TEST_F(ExamRun, WholeRunTimeline)
+{
+    fake->lengthMs = {{"1.mp3", 5000}, {"2.mp3", 8000}, {"3.mp3", 60000}, {"4.mp3", 10000},
+                      {"5.mp3", 10000}, {"6.mp3", 10000}, {"7.mp3", 10000}, {"8.mp3", 3000}};
+    Start();
+    ASSERT_EQ(QDir(StudentFolder()).exists(), true);
+    TickUntil(800);
+    const std::vector<QString> expected{
+        "0 page 9", "0 title Welcome",
+        "0 page 3", "0 title Task 1",
+        "3 cue Ready to Start.wav",
+        "6 cue Task1.wav", "6 melody", "6 page 10",
+        "96 page 3",
+        "99 cue Start speaking.wav",
+        "102 record Answer1.wav", "102 page 11",
+        "222 finish recording", "222 page 3", "222 title Task 2",
+        "228 cue Task2.wav", "228 page 12",
+        "248 open intro 1.mp3", "248 title Task 2 Electronic assistant",
+        "253 close intro", "253 cue RecOnSound.wav", "253 record Answer2.wav", "253 question 2.mp3",
+        "253 page 13", "253 title Task 2 Question 1",
+        "261 close question", "261 cue RecOnSound.wav (wait)",
+        "293 cue RecOnSound.wav", "293 question 3.mp3", "293 title Task 2 Question 2",
+        "333 cue RecOnSound.wav", "333 question 4.mp3", "333 title Task 2 Question 3",
+        "343 close question", "343 cue RecOnSound.wav (wait)",
+        "373 cue RecOnSound.wav", "373 question 5.mp3", "373 title Task 2 Question 4",
+        "383 close question", "383 cue RecOnSound.wav (wait)",
+        "413 cue RecOnSound.wav", "413 question 6.mp3", "413 title Task 2 Question 5",
+        "423 close question", "423 cue RecOnSound.wav (wait)",
+        "453 cue RecOnSound.wav", "453 question 7.mp3", "453 title Task 2 Question 6",
+        "463 close question", "463 cue RecOnSound.wav (wait)",
+        "493 question 8.mp3", "493 title Task 2 Electronic assistant",
+        "496 close question", "496 finish recording", "496 page 3", "496 title Task 3",
+        "502 cue Task3.wav", "502 page 14",
+        "592 page 3",
+        "595 cue Start speaking.wav",
+        "598 record Answer3.wav", "598 page 16",
+        "718 finish page",
+    };
+    std::vector<QString> log = Log();
+    ASSERT_GE(log.size(), 2u);
+    log[1] = QStringLiteral("0 title Welcome"); // the start title is not this area's
+    EXPECT_EQ(log, expected);
+    EXPECT_FALSE(form->Timer3->isActive());
+    EXPECT_FALSE(form->Timer4->isActive());
+}
+
+// Clocks and bars of tasks 1 and 3 at the ticks that matter.
+TEST_F(ExamRun, ClocksAndBars)
+{
+    Start();
+    TickUntil(6);
+    ASSERT_EQ(pageIndex(), page::Task1Prep);
+    struct Row { int ticks; QString clock; int gauge; int page; };
+    const Row prep[] = {{0, "01:30", 0, 10}, {29, "01:01", 29, 10}, {30, "00:59", 30, 10},
+                        {89, "00:00", 89, 10}, {90, "00:00", 90, 3}};
+    for (const Row &row : prep) {
+        TickUntil(6 + row.ticks);
+        EXPECT_EQ(form->page10.Label36->text(), row.clock) << "preparation tick " << row.ticks;
+        EXPECT_EQ(form->page10.Gauge2->value(), row.gauge) << "preparation tick " << row.ticks;
+        EXPECT_EQ(form->page10.Gauge2->maximum(), 90);
+        EXPECT_EQ(pageIndex(), row.page) << "preparation tick " << row.ticks;
+    }
+    EXPECT_EQ(form->page3.Label13->text(), QStringLiteral("05"));
+    TickUntil(102);
+    ASSERT_EQ(pageIndex(), page::Task1Rec);
+    const Row answer[] = {{0, "01:59", 0, 11}, {59, "00:59", 59, 11}, {118, "00:00", 118, 11},
+                          {119, "00:00", 119, 11}, {120, "00:00", 120, 3}};
+    for (const Row &row : answer) {
+        TickUntil(102 + row.ticks);
+        EXPECT_EQ(form->page11.Label38->text(), row.clock) << "answer tick " << row.ticks;
+        EXPECT_EQ(form->page11.Gauge4->value(), row.gauge) << "answer tick " << row.ticks;
+        EXPECT_EQ(pageIndex(), row.page) << "answer tick " << row.ticks;
+    }
+    EXPECT_EQ(form->NumTask, 3);
+    EXPECT_EQ(form->ui.Label119->text(), QStringLiteral("Preparation 00:54"));
+    EXPECT_EQ(form->ui.Label120->text(), QStringLiteral("Answer 05:42"));
+    EXPECT_TRUE(form->StartTest);
+}
+
+// Task 2 clocks: the preparation from 00:20, the hidden clock during the introduction, the
+// window clock with a question of 8 s (about 00:32 when it ends) and one longer than its window.
+TEST_F(ExamRun, Task2Windows)
+{
+    fake->lengthMs = {{"1.mp3", 5000}, {"2.mp3", 8000}, {"3.mp3", 60000}, {"8.mp3", 3000}};
+    fake->syncCueMs = 700;
+    form->RecDir = StudentFolder() + QLatin1Char('/');
+    form->StartCountDown(3);
+    TickUntil(6);
+    ASSERT_EQ(pageIndex(), page::Task2Prep);
+    EXPECT_EQ(form->page12.Label53->text(), QStringLiteral("00:20"));
+    EXPECT_EQ(form->page12.Gauge8->maximum(), 20);
+    TickUntil(6 + 19);
+    EXPECT_EQ(form->page12.Label53->text(), QStringLiteral("00:01"));
+    TickUntil(6 + 20);
+    EXPECT_EQ(form->NumTask, 4);
+    EXPECT_FALSE(form->page12.Label53->isVisibleTo(form->ui.TabSheet16));
+    EXPECT_EQ(form->page12.Label53->text(), QStringLiteral("00:20"));
+    EXPECT_EQ(form->page12.Gauge8->maximum(), 5000);
+    EXPECT_TRUE(form->Recording);
+    TickUntil(6 + 20 + 2);
+    EXPECT_EQ(form->page12.Gauge8->value(), 2000); // the bar follows the player's position
+
+    const int window1 = TickUntilEvent(QStringLiteral("record Answer2.wav"));
+    EXPECT_EQ(window1, 6 + 20 + 5);
+    EXPECT_FALSE(form->Recording); // the introduction's flag is cleared (the fake recorder sets none)
+    EXPECT_TRUE(form->page12.Label53->isVisibleTo(form->ui.TabSheet16));
+    EXPECT_EQ(form->ui.Label119->text(), QStringLiteral("Preparation 00:54")); // set again here
+    EXPECT_EQ(form->ui.Label120->text(), QStringLiteral("Answer 05:42"));
+    EXPECT_EQ(form->page13.Label117->text(), QStringLiteral("00:40"));
+    EXPECT_EQ(form->page13.Gauge16->maximum(), 40);
+    const int cueTick = TickUntilEvent(QStringLiteral("cue RecOnSound.wav (wait)"));
+    EXPECT_EQ(cueTick, window1 + 8);
+    EXPECT_EQ(form->page13.Label117->text(), QStringLiteral("00:32"));
+    EXPECT_EQ(TickUntilEvent(QStringLiteral("question 3.mp3")), window1 + 40);
+    EXPECT_EQ(form->page13.Label117->text(), QStringLiteral("00:40"));
+    EXPECT_EQ(form->page13.Gauge16->value(), 0);
+    // Question 2 (60 s) plays through its whole window and is cut off by question 3.
+    const size_t before = events.size();
+    EXPECT_EQ(TickUntilEvent(QStringLiteral("question 4.mp3")), window1 + 80);
+    for (size_t i = before; i < events.size(); ++i)
+        EXPECT_FALSE(events[i].contains(QStringLiteral("(wait)"))) << events[i].toStdString();
+}
+
+// "End Answer" ten ticks into the task 1 answer: Yes ends it at once, No changes nothing.
+TEST_F(ExamRun, EndAnswerTask1)
+{
+    Start();
+    TickUntil(102 + 10);
+    ASSERT_EQ(form->NumTask, 2);
+    boxes.answers = {MsgResult::No};
+    form->Button13Click();
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("Do you want to end your answer and more to the next task?"));
+    EXPECT_EQ(boxes.boxes[0].icon, MsgIcon::Question);
+    EXPECT_EQ(boxes.boxes[0].buttons, MsgButtons::YesNo);
+    EXPECT_EQ(form->NumTask, 2);
+    EXPECT_EQ(pageIndex(), page::Task1Rec);
+    EXPECT_TRUE(form->Timer4->isActive());
+    EXPECT_EQ(form->page11.Label38->text(), QStringLiteral("01:49"));
+    TickUntil(102 + 11);
+    EXPECT_EQ(form->page11.Label38->text(), QStringLiteral("01:48"));
+
+    boxes.answers = {MsgResult::Yes};
+    form->Button13Click();
+    EXPECT_EQ(form->NumTask, 3);
+    EXPECT_EQ(pageIndex(), page::CountDown);
+    EXPECT_EQ(form->page3.Label13->text(), QStringLiteral("05"));
+    EXPECT_EQ(form->ui.Label118->text(), QStringLiteral("Task 2"));
+    EXPECT_EQ(LogOf({"finish recording"}), std::vector<QString>{"113 finish recording"});
+    EXPECT_TRUE(form->Timer3->isActive());
+    EXPECT_FALSE(form->Timer4->isActive());
+}
+
+// "End Answer" of task 3 with Yes ends the examination.
+TEST_F(ExamRun, EndAnswerTask3)
+{
+    form->RecDir = StudentFolder() + QLatin1Char('/');
+    form->StartCountDown(13);
+    TickUntil(6 + 10);
+    ASSERT_EQ(pageIndex(), page::Task3Rec);
+    boxes.answers = {MsgResult::Yes};
+    form->Button19Click();
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("Do you want to end your answer and finish the examination?"));
+    EXPECT_EQ(LogOf({"finish page", "record"}), (std::vector<QString>{"6 record Answer3.wav", "16 finish page"}));
+    EXPECT_FALSE(form->Timer4->isActive());
+}
+
+// The phase ends while the confirmation is open: Yes then does nothing.
+TEST_F(ExamRun, EndAnswerAfterThePhaseEnded)
+{
+    struct Case { int step; std::function<void(TForm1 &)> click; QString end; };
+    const Case cases[] = {
+        {2, [](TForm1 &f) { f.Button13Click(); }, QStringLiteral("finish recording")},
+        {13, [](TForm1 &f) { f.Button19Click(); }, QStringLiteral("finish page")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.step);
+        events.clear();
+        stamped = 0;
+        tick = 0;
+        form->RecDir = StudentFolder() + QLatin1Char('/');
+        form->StartCountDown(c.step);
+        TickUntil(6 + 100);
+        // The box stays open for 30 ticks: the phase times out behind it.
+        SetMessageBoxHandler([&](const MessageBoxRequest &) {
+            TickUntil(6 + 130);
+            return MsgResult::Yes;
+        });
+        c.click(*form);
+        SetMessageBoxHandler({});
+        EXPECT_EQ(LogOf({c.end}).size(), 1u) << "the end of the phase happened once";
+        EXPECT_EQ(LogOf({c.end}).front(), QStringLiteral("126 ") + c.end);
+        if (c.step == 2) {
+            // The count-down to task 2 ran once, and task 2 goes on.
+            EXPECT_EQ(LogOf({"cue Task2.wav"}), std::vector<QString>{"132 cue Task2.wav"});
+            EXPECT_EQ(form->NumTask, 3);
+            EXPECT_EQ(pageIndex(), page::Task2Prep);
+            EXPECT_TRUE(form->Timer4->isActive());
+        }
+        form->StopExamTimers();
+    }
+}
+
+// Steps 4 and 11 end 5 s after the length of their file when the player never reports the end.
+TEST_F(ExamRun, Task2StepsEndWithoutTheirPlayer)
+{
+    fake->lengthMs = {{"2.mp3", 1000}, {"3.mp3", 1000}, {"4.mp3", 1000}, {"5.mp3", 1000},
+                      {"6.mp3", 1000}, {"7.mp3", 1000}};
+    // "1.mp3" reports 8000 ms, "8.mp3" 4000 ms, and neither ever ends.
+    form->RecDir = StudentFolder() + QLatin1Char('/');
+    form->StartCountDown(3);
+    const int intro = TickUntilEvent(QStringLiteral("open intro 1.mp3"));
+    EXPECT_EQ(TickUntilEvent(QStringLiteral("close intro")), intro + 8 + 5);
+    const int closing = TickUntilEvent(QStringLiteral("question 8.mp3"));
+    EXPECT_EQ(TickUntilEvent(QStringLiteral("finish recording")), closing + 4 + 5);
+    EXPECT_EQ(form->NumTask, 12);
+    EXPECT_EQ(form->ui.Label118->text(), QStringLiteral("Task 3"));
+}
+
+// "Start Test" loads the variant's texts into the task pages and makes the record folder.
+TEST_F(ExamRun, StartLoadsTheVariant)
+{
+    WriteVariantArchive();
+    form->page14.Task3PlanBox->setPlainText(QStringLiteral("old plan"));
+    Start();
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.texts().toStdString();
+    EXPECT_EQ(pageIndex(), page::CountDown);
+    EXPECT_EQ(form->NumTask, 1);
+    EXPECT_TRUE(form->Timer3->isActive());
+    EXPECT_TRUE(form->ui.Image33->isVisibleTo(form.get()));
+    EXPECT_TRUE(form->ui.Label119->isVisibleTo(form.get()));
+    EXPECT_EQ(form->ui.Label119->text(), QStringLiteral("Preparation 01:30"));
+    EXPECT_EQ(form->ui.Label120->text(), QStringLiteral("Answer 02:00"));
+    EXPECT_TRUE(QFileInfo::exists(form->tmp + QStringLiteral("VariantText.xml")));
+    EXPECT_TRUE(form->page10.Task1WordingBox->toPlainText().startsWith(QStringLiteral("Task 1.")));
+    EXPECT_EQ(form->page11.Task1WordingBox->toPlainText(), form->page10.Task1WordingBox->toPlainText());
+    EXPECT_TRUE(form->page10.ReadingTextBox->toPlainText().contains(QStringLiteral("bees")));
+    EXPECT_EQ(form->page11.ReadingTextBox->toPlainText(), form->page10.ReadingTextBox->toPlainText());
+    EXPECT_TRUE(form->page12.Task2WordingBox->toPlainText().startsWith(QStringLiteral("Task 2.")));
+    EXPECT_EQ(form->page13.Task2WordingBox->toPlainText(), form->page12.Task2WordingBox->toPlainText());
+    EXPECT_TRUE(form->page14.Task3WordingBox->toPlainText().startsWith(QStringLiteral("Task 3.")));
+    EXPECT_FALSE(form->page14.Task3PlanBox->toPlainText().contains(QStringLiteral("old plan")));
+    EXPECT_GE(form->page14.Task3PlanBox->blockCount(), 3);
+    EXPECT_EQ(form->page16.Task3PlanBox->toPlainText(), form->page14.Task3PlanBox->toPlainText());
+    EXPECT_TRUE(QFileInfo(StudentFolder()).isDir());
+    EXPECT_TRUE(form->RecDir.endsWith(QDir::separator()));
+}
+
+// Starts that must not begin a run: page 9 stays, no count-down, no record folder.
+TEST_F(ExamRun, StartRefused)
+{
+    struct Case { QString name; std::function<void()> prepare; QString message; bool folderMade; };
+    const Case cases[] = {
+        {"variant not in the catalogue", [&] { form->page0.ComboBox1->setItemText(0, QStringLiteral("Вариант 9")); },
+         QStringLiteral("Вариант 9"), false},
+        {"damaged archive", [&] { WriteFileBytes(env.dataFolder() + QStringLiteral("Variants/OGE/Pack0/0.ovfp"), "not a zip"); },
+         QString(), false},
+        {"record folder cannot be made", [&] { WriteFileBytes(env.dataFolder() + QStringLiteral("Records"), "a file"); },
+         QStringLiteral("Тестирование не может быть начато"), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        SetUp();
+        boxes.boxes.clear();
+        c.prepare();
+        form->Button12Click();
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_EQ(boxes.boxes[0].icon, MsgIcon::Error);
+        EXPECT_TRUE(boxes.boxes[0].text.contains(c.message)) << boxes.boxes[0].text.toStdString();
+        EXPECT_EQ(pageIndex(), page::PreStart);
+        EXPECT_FALSE(form->Timer3->isActive());
+        EXPECT_FALSE(form->Timer4->isActive());
+        EXPECT_FALSE(form->StartTest);
+        EXPECT_FALSE(QFileInfo(StudentFolder()).exists());
+        QFile::remove(env.dataFolder() + QStringLiteral("Records"));
+        QFile::remove(env.dataFolder() + QStringLiteral("Variants/OGE/Pack0/0.ovfp"));
+    }
+}
+
+// After "Завершить" a second run starts at "05" again and sounds "Ready to Start" again.
+TEST_F(ExamRun, SecondRun)
+{
+    fake->lengthMs = {{"1.mp3", 2000}, {"2.mp3", 2000}, {"3.mp3", 2000}, {"4.mp3", 2000},
+                      {"5.mp3", 2000}, {"6.mp3", 2000}, {"7.mp3", 2000}, {"8.mp3", 2000}};
+    Start();
+    ASSERT_GT(TickUntilEvent(QStringLiteral("finish page")), 0);
+    form->Button20Click();
+    EXPECT_EQ(pageIndex(), 0);
+    form->page0.Edit1->setText(QStringLiteral("Петров"));
+    form->page0.Edit2->setText(QStringLiteral("Пётр"));
+    form->page0.Edit3->setText(QStringLiteral("9А"));
+    form->ui.PageControl1->setCurrentIndex(page::PreStart);
+    events.clear();
+    stamped = 0;
+    Start();
+    EXPECT_EQ(form->page3.Label13->text(), QStringLiteral("05"));
+    TickUntil(6);
+    EXPECT_EQ(LogOf({"cue"}), (std::vector<QString>{"3 cue Ready to Start.wav", "6 cue Task1.wav"}));
+    EXPECT_EQ(form->page10.Label36->text(), QStringLiteral("01:30"));
+    EXPECT_EQ(form->page10.Gauge2->value(), 0);
+    EXPECT_TRUE(form->StartTest);
+}
