@@ -43,7 +43,10 @@ void PlayCueFile(const QString &path, bool wait)
         return; // a missing cue is not reported
     }
     // A new effect for each cue, so that it opens on the device that is the default now.
-    auto *effect = new QSoundEffect(DefaultOutputDevice(), QCoreApplication::instance());
+    const QAudioDevice device = DefaultOutputDevice();
+    if (device.isNull())
+        return; // nowhere to play
+    auto *effect = new QSoundEffect(device, QCoreApplication::instance());
     g_cue = effect;
     effect->setSource(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
     effect->play(); // starts as soon as the sample is loaded

@@ -174,7 +174,13 @@ void MediaPlayer::Play()
         m_recorded = false;
         m_waveLength = ReadWavInfo(m_openedFile).durationMs();
     }
+    // Qt's FFmpeg back end crashes when it renders without any playback device.
+    const QAudioDevice device = DefaultOutputDevice();
+    if (device.isNull())
+        throw MediaPlayerError(QStringLiteral("Не найдено устройство воспроизведения звука"));
     EnsureLoaded();
+    if (m_output->device() != device && m_player->playbackState() != QMediaPlayer::PlayingState)
+        m_output->setDevice(device);
     if (m_player->mediaStatus() == QMediaPlayer::EndOfMedia)
         m_player->setPosition(0);
     m_player->play();
