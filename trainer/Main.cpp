@@ -207,8 +207,15 @@ void TForm1::FormShow()
         return;
     // Step 5: the network settings dialog is pre-filled here once the network area exists.
     setEnabled(false);
-    if (Form5)
+    if (Form5) {
+        Form5->Targets.variantBox = page0.ComboBox1;
+        Form5->Targets.viewButton = page0.SpeedButton16;
+        Form5->Targets.packList = &lstPack;
+        Form5->Targets.mainWindow = this;
+        Form5->Targets.focusTarget = page0.Edit1;
+        Form5->Targets.dataDir = DataDir();
         Form5->ShowAndStart();
+    }
     // Step 7: the automatic update check (when AutoVerUpdate) runs here once the update area exists.
 }
 

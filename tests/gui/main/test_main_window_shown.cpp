@@ -1,16 +1,29 @@
 // The main window shown (offscreen), on the private sound server: first show and F1.
+#include "LoadingWindow.h"
 #include "MainTestSupport.h"
 
 TEST_F(MainWindowTest, FirstShowHandsOverAndF1OpensTheHelp)
 {
+    // An installed pack 0 with one variant ("Вариант 0" in Windows-1251).
+    WriteFileBytes(env.dataFolder() + QStringLiteral("Variants/OGE/Pack0/0.ovfp"), "PK");
+    WriteFileBytes(env.dataFolder() + QStringLiteral("Variants.ini"),
+                   "[list]\r\nOrvikOGEVarPack0=Pack0\r\n[OrvikOGEVarPack0]\r\n"
+                   "\xc2\xe0\xf0\xe8\xe0\xed\xf2 0=Variants\\OGE\\Pack0\\0.ovfp\r\n");
+    Form5 = new TForm5(form.get());
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     // The sound set-up found the rig's devices, and the window waits for the loading window.
     EXPECT_FALSE(form->ErrorSetSound) << boxes.texts().toStdString();
     EXPECT_FALSE(form->isEnabled());
+    EXPECT_TRUE(Form5->isVisible());
+    // The loading window lists the variants into the start page and enables the window again.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->isEnabled(); }, 5000)) << boxes.texts().toStdString();
     EXPECT_FALSE(ApplicationTerminating());
+    ASSERT_EQ(form->page0.ComboBox1->count(), 1);
+    EXPECT_EQ(form->page0.ComboBox1->itemText(0), QStringLiteral("Вариант 0"));
+    EXPECT_EQ(form->lstPack, QStringList{QStringLiteral("OrvikOGEVarPack0")});
+    EXPECT_EQ(form->focusWidget(), form->page0.Edit1);
 
-    form->setEnabled(true); // what the loading window does when it has listed the variants
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     form->page0.Edit1->setFocus();
@@ -18,4 +31,6 @@ TEST_F(MainWindowTest, FirstShowHandsOverAndF1OpensTheHelp)
     const QStringList opened = OpenedItems(1);
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened[0], env.dataFolder() + QStringLiteral("help/index.html"));
+    delete Form5;
+    Form5 = nullptr;
 }
