@@ -8,6 +8,8 @@
 #include "VerSound.h"
 #include "viewOGE.h"
 
+#include <QIcon>
+
 int main(int argc, char *argv[])
 {
     // Qt's FFmpeg media back end plays and seeks reliably; GStreamer stays the fallback.
@@ -17,6 +19,7 @@ int main(int argc, char *argv[])
     app.setApplicationDisplayName(
         QStringLiteral("Станция записи ответов OrvikОГЭ English Персональная версия"));
     app.setQuitOnLastWindowClosed(false);
+    app.setWindowIcon(QIcon(QStringLiteral(":/pictures/appicon.png")));
 
     // The windows, in their order of creation; the main window comes first.
     Form1 = new TForm1();

@@ -206,6 +206,23 @@ void DrawBanner()
     });
 }
 
+// The program's icon: the banner's logo at a size the desktop can use.
+void DrawAppIcon()
+{
+    Save(QStringLiteral("appicon.png"), 64, 64, [](QPainter &p) {
+        QRectF logo(2, 2, 60, 60);
+        QLinearGradient lg(logo.topLeft(), logo.bottomRight());
+        lg.setColorAt(0, kBlue);
+        lg.setColorAt(1, kNavy);
+        p.setPen(Qt::NoPen);
+        p.setBrush(lg);
+        p.drawRoundedRect(logo, 13, 13);
+        Microphone(p, QPointF(32, 8), 0.66, QColor(0xf0, 0xf4, 0xfa));
+        Waves(p, QPointF(32, 23), 17, 7, 2, -40, 80, QColor(255, 255, 255), 2.6);
+        Waves(p, QPointF(32, 23), 17, 7, 2, 140, 80, QColor(255, 255, 255), 2.6);
+    });
+}
+
 void DrawHeaderClock()
 {
     Save(QStringLiteral("clock.png"), 36, 36, [](QPainter &p) {
@@ -567,6 +584,7 @@ int main(int argc, char **argv)
     g_out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
     QDir().mkpath(g_out);
     DrawBanner();
+    DrawAppIcon();
     DrawHeaderClock();
     DrawWelcome();
     DrawInstr();
