@@ -303,3 +303,26 @@ TEST_F(SoundPageTest, AMicrophoneThatGoesAwayLeavesMeterAndListsOnWhatIsThere)
     EXPECT_TRUE(boxes.boxes.empty());
     EXPECT_FALSE(ApplicationTerminating());
 }
+
+TEST_F(SoundPageTest, PageShowsItsControlsInsideThePage)
+{
+    form->SetUpSoundDevices();
+    form->ui.PageControl1->setCurrentIndex(1);
+    QWidget *page = form->ui.TabSheet2;
+    const QRect area = page->rect();
+    for (QWidget *control : std::initializer_list<QWidget *>{
+             form->page1.ComboBox2, form->page1.ComboBox3, form->page1.TrackBar1, form->page1.TrackBar2,
+             form->page1.Gauge1, form->page1.BitBtn1, form->page1.Button6, form->page1.Button7}) {
+        EXPECT_TRUE(control->isVisibleTo(form.get())) << control->objectName().toStdString();
+        const QRect inPage(control->mapTo(page, QPoint(0, 0)), control->size());
+        EXPECT_TRUE(area.contains(inPage)) << control->objectName().toStdString();
+    }
+    // Full volume is the slider's top, the level bar stands upright.
+    EXPECT_EQ(form->page1.TrackBar1->orientation(), Qt::Vertical);
+    EXPECT_TRUE(form->page1.TrackBar1->invertedAppearance());
+    EXPECT_EQ(form->page1.Gauge1->orientation(), Qt::Vertical);
+    EXPECT_EQ(form->page1.BitBtn1->text(), "Протестировать запись");
+    // A picture of the page for a person to look at.
+    form->page1.Gauge1->setValue(64);
+    form->grab().save(QStringLiteral(ORVIK_BINARY_DIR "/tests/e2e/devices/sound-page.png"));
+}
