@@ -363,7 +363,8 @@ bool TForm1::CreateRecDir(QString *errorText)
 void TForm1::ShowFinishPage()
 {
     FinishAnswerRecording();
-    // The examination area stops its phase timer (Timer4) here once it exists.
+    if (Timer4)
+        Timer4->stop();
     StartTest = false;
     StopMelody();
     QLabel *lengths[3] = {page15.Label90, page15.Label91, page15.Label92};

@@ -267,7 +267,10 @@ TEST_F(MainWindowTest, FinishPageShowsAnswerLengths)
     form->StartTest = true;
     form->ui.Label119->setVisible(true);
     form->ui.Image33->setVisible(true);
+    ASSERT_NE(form->Timer4, nullptr);
+    form->Timer4->start(60000);
     form->ShowFinishPage();
+    EXPECT_FALSE(form->Timer4->isActive());
 
     EXPECT_EQ(Page(), 15);
     EXPECT_FALSE(form->StartTest);
