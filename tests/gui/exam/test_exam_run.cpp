@@ -502,6 +502,7 @@ TEST_F(ExamRun, StartRefused)
         EXPECT_EQ(boxes.boxes[0].icon, MsgIcon::Error);
         EXPECT_TRUE(boxes.boxes[0].text.contains(c.message)) << boxes.boxes[0].text.toStdString();
         EXPECT_EQ(pageIndex(), page::PreStart);
+        EXPECT_EQ(form->ui.Label118->text(), QStringLiteral("Task 1")); // the header was already set
         EXPECT_FALSE(form->Timer3->isActive());
         EXPECT_FALSE(form->Timer4->isActive());
         EXPECT_FALSE(form->StartTest);
