@@ -161,11 +161,17 @@ public:
     }
 
 private:
+    // A device without a description is shown by its name.
+    static QString DescriptionOf(const char *description, const QString &name)
+    {
+        const QString text = QString::fromUtf8(description ? description : "");
+        return text.isEmpty() ? name : text;
+    }
     static RawDevice fromSource(const pa_source_info &info)
     {
         RawDevice d;
         d.name = QString::fromUtf8(info.name ? info.name : "");
-        d.description = QString::fromUtf8(info.description ? info.description : "");
+        d.description = DescriptionOf(info.description, d.name);
         d.monitor = info.monitor_of_sink != PA_INVALID_INDEX;
         d.volume = info.volume;
         return d;
@@ -174,7 +180,7 @@ private:
     {
         RawDevice d;
         d.name = QString::fromUtf8(info.name ? info.name : "");
-        d.description = QString::fromUtf8(info.description ? info.description : "");
+        d.description = DescriptionOf(info.description, d.name);
         d.volume = info.volume;
         return d;
     }

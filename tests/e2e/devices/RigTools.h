@@ -52,6 +52,25 @@ inline QString Default(const QString &kind)
     return Pactl({QStringLiteral("get-default-%1").arg(kind)});
 }
 
+// A module loaded for one test, unloaded when the test leaves, also on failure.
+class ScopedModule {
+public:
+    explicit ScopedModule(const QStringList &loadArgs)
+        : m_id(Pactl(QStringList{QStringLiteral("load-module")} + loadArgs)) {}
+    ~ScopedModule() { Unload(); }
+    ScopedModule(const ScopedModule &) = delete;
+    ScopedModule &operator=(const ScopedModule &) = delete;
+    bool Loaded() const { return !m_id.isEmpty(); }
+    void Unload()
+    {
+        if (!m_id.isEmpty())
+            Pactl({QStringLiteral("unload-module"), m_id});
+        m_id.clear();
+    }
+private:
+    QString m_id;
+};
+
 // Puts the rig back as it starts: defaults A, full volumes.
 inline void Restore()
 {

@@ -168,6 +168,15 @@ TEST_F(SoundPageTest, ANameThatMatchesNothingMakesTheFirstDeviceTheDefault)
     EXPECT_TRUE(boxes.boxes.empty());
 }
 
+TEST_F(SoundPageTest, OfTwoDevicesWithTheSameNameTheLastIsChosen)
+{
+    rig::ScopedModule twin({"module-remap-source", "source_name=rig_mic_twin", "master=rig_sink_a.monitor",
+                            "channels=1", "source_properties='device.description=\"Rig Microphone A\"'"});
+    ASSERT_TRUE(twin.Loaded());
+    SetDefaultSoundDev(1, QStringLiteral("Rig Microphone A"));
+    EXPECT_EQ(rig::Default("source"), "rig_mic_twin");
+}
+
 TEST_F(SoundPageTest, MeterShowsSpeechAndSilenceOnGauge1)
 {
     form->SetUpSoundDevices();
@@ -277,17 +286,16 @@ TEST_F(SoundPageTest, AFailedSetUpStopsTheStudentAtTheStartPage)
 TEST_F(SoundPageTest, AMicrophoneThatGoesAwayLeavesMeterAndListsOnWhatIsThere)
 {
     // A third microphone that hears rig_sink_a, made the default, then taken away.
-    const QString module = rig::Pactl({"load-module", "module-remap-source", "source_name=rig_mic_gone",
-                                       "master=rig_sink_a.monitor", "channels=1",
-                                       "source_properties=device.description=Gone"});
-    ASSERT_FALSE(module.isEmpty());
+    rig::ScopedModule gone({"module-remap-source", "source_name=rig_mic_gone", "master=rig_sink_a.monitor",
+                            "channels=1", "source_properties=device.description=Gone"});
+    ASSERT_TRUE(gone.Loaded());
     ASSERT_TRUE(rig::SetDefault("source", "rig_mic_gone"));
     form->SetUpSoundDevices();
     ASSERT_EQ(Items(form->page1.ComboBox2), QStringList({"Rig Microphone A", "Rig Microphone B", "Gone"}));
     EXPECT_EQ(form->page1.ComboBox2->currentText(), "Gone");
     EXPECT_GT(PeakWhilePlaying("rig_sink_a", form->page1.Gauge1), 30);
 
-    rig::Pactl({"unload-module", module});
+    gone.Unload();
     ASSERT_EQ(rig::Default("source"), "rig_mic_a");
     // The meter shows silence and then goes on with the microphone that is the default now.
     EXPECT_TRUE(QTest::qWaitFor([&] { return form->page1.Gauge1->value() == 0; }, 3000));
