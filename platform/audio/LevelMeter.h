@@ -4,6 +4,7 @@
 // buffer is allocated with the meter; nothing is allocated per block.
 #include <QAudio>
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 
 #include <array>
@@ -54,7 +55,7 @@ private:
 
     BlockHandler m_handler;
     std::unique_ptr<QAudioSource> m_source;
-    QIODevice *m_io = nullptr;
+    QPointer<QIODevice> m_io; // owned by the source, which may drop it on a stream error
     std::array<std::uint8_t, kBlockBytes> m_block{};
     std::size_t m_filled = 0;
     QTimer m_reopen;
