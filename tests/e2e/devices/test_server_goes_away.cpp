@@ -28,7 +28,16 @@ TEST(SoundServerGoesAway, TrainerKeepsWorkingWithWhatIsThere)
     // A server of this test's own, so that stopping it disturbs no other test.
     QTemporaryDir dir(QStringLiteral("/tmp/orvik-gone-XXXXXX"));
     ASSERT_EQ(Rig(QStringLiteral("start"), dir.path()), 0);
-    const QByteArray oldServer = qgetenv("PULSE_SERVER");
+    // Stopped again and the old server restored however the test leaves.
+    struct Restore {
+        QString dir;
+        QByteArray server = qgetenv("PULSE_SERVER");
+        ~Restore()
+        {
+            Rig(QStringLiteral("stop"), dir);
+            qputenv("PULSE_SERVER", server);
+        }
+    } restore{dir.path()};
     qputenv("PULSE_SERVER", ("unix:" + dir.path() + "/native").toUtf8());
 
     ScratchEnvironment scratch;
@@ -62,5 +71,4 @@ TEST(SoundServerGoesAway, TrainerKeepsWorkingWithWhatIsThere)
         form.ReleaseMicLevelMeter();
     }
     EXPECT_FALSE(ApplicationTerminating());
-    qputenv("PULSE_SERVER", oldServer);
 }
