@@ -112,6 +112,10 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent)
     connect(page0.SpeedButton16, &QToolButton::clicked, this, &TForm1::SpeedButton16Click);
     connect(page0.SpeedButton18, &QToolButton::clicked, this, &TForm1::SpeedButton18Click);
     connect(page15.Button20, &QPushButton::clicked, this, &TForm1::Button20Click);
+    // The mouse opens the help menu on press (below); the keyboard's Space opens it under the button.
+    connect(page0.SpeedButton17, &QToolButton::clicked, this, [this] {
+        SpeedButton17MouseDown(page0.SpeedButton17->mapToGlobal(QPoint(0, page0.SpeedButton17->height())));
+    });
     // SpeedButton4 (network settings) and SpeedButton19 (update check) are connected by the
     // network and update areas when they arrive.
 

@@ -363,6 +363,10 @@ TEST_F(MainWindowTest, HelpMenuPopsUpAtTheMouse)
     QTest::mousePress(form->page0.SpeedButton17, Qt::RightButton);
     EXPECT_TRUE(form->PopupMenu1->isVisible());
     form->PopupMenu1->close();
+    ASSERT_FALSE(form->PopupMenu1->isVisible());
+    QTest::keyClick(form->page0.SpeedButton17, Qt::Key_Space);
+    EXPECT_TRUE(form->PopupMenu1->isVisible());
+    form->PopupMenu1->close();
 }
 
 TEST_F(MainWindowTest, ResizeCentresThePagesUnderTheHeader)
