@@ -375,3 +375,16 @@ TEST_F(MainWindowTest, ResizeCentresThePagesUnderTheHeader)
     EXPECT_EQ(form->ui.PageControl1->pos(), QPoint((819 - 825) / 2, (547 - 550) / 2));
     EXPECT_EQ(form->ui.Panel1->pos(), form->ui.PageControl1->pos());
 }
+
+TEST_F(MainWindowTest, MissingDesktopOpenerIsReportedInTheErrorBox)
+{
+    const QByteArray path = qgetenv("PATH");
+    const QString empty = env.root() + QStringLiteral("/nothing");
+    QDir().mkpath(empty);
+    qputenv("PATH", empty.toUtf8());
+    QTest::mouseClick(form->page0.BitBtn2, Qt::LeftButton); // through the application's handler guard
+    qputenv("PATH", path);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].icon, MsgIcon::Error);
+    EXPECT_TRUE(boxes.boxes[0].text.contains(QStringLiteral("xdg-open"))) << boxes.texts().toStdString();
+}
