@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <memory>
 
 void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
@@ -130,8 +131,11 @@ protected:
         int lastPage = Page();
         QElapsedTimer clock;
         clock.start();
+        meterPeak.clear();
         while (Page() != target && clock.elapsed() < timeoutMs) {
             QTest::qWait(10);
+            if (QProgressBar *meter = AnswerMeter())
+                meterPeak[Page()] = std::max(meterPeak[Page()], meter->value());
             if (Page() != lastPage) {
                 lastPage = Page();
                 SaveScreenshot();
@@ -156,6 +160,17 @@ protected:
             return;
         QTest::qWait(3 * tickMs);
         Form1->grab().save(file);
+    }
+
+    // The microphone level bar of the answer page that shows, if any.
+    QProgressBar *AnswerMeter() const
+    {
+        switch (Page()) {
+        case page::Task1Rec: return Form1->page11.Gauge3;
+        case page::Task2Rec: return Form1->page13.Gauge15;
+        case page::Task3Rec: return Form1->page16.Gauge12;
+        default: return nullptr;
+        }
     }
 
     void StartSpeech(int times)
@@ -190,6 +205,7 @@ protected:
     QString speech;
     std::unique_ptr<QProcess> player;
     int tickMs = 1000;
+    std::map<int, int> meterPeak; // highest level shown on each answer page during the last run
 };
 
 } // namespace
@@ -216,6 +232,9 @@ TEST_F(ExamEndToEnd, TwoRunsThenACancelledOne)
         EXPECT_EQ(labels[k]->text(), FormatAnswerLength(lengths[k]));
         EXPECT_GT(WavRms(Answer(k)), 300.0) << "the speech played into the microphone is in the answer";
     }
+    // The level bars of the answer pages showed the speech.
+    for (int answerPage : {page::Task1Rec, page::Task2Rec, page::Task3Rec})
+        EXPECT_GT(meterPeak[answerPage], 30) << "meter of page " << answerPage;
     // Answers 1 and 3 last 120 ticks; answer 2 six windows of 40 ticks and the closing words.
     const double answerMs = 120.0 * tickMs;
     EXPECT_NEAR(double(lengths[1]), answerMs, answerMs * 0.2);
@@ -243,6 +262,7 @@ TEST_F(ExamEndToEnd, TwoRunsThenACancelledOne)
         SCOPED_TRACE(k);
         EXPECT_GT(QFileInfo(Answer(k)).lastModified(), written[k]);
         EXPECT_LT(WavRms(Answer(k)), 100.0) << "only the new, silent answer is in the file";
+        EXPECT_LT(meterPeak[k == 1 ? page::Task1Rec : k == 2 ? page::Task2Rec : page::Task3Rec], 5);
         EXPECT_EQ(labels[k]->text(), FormatAnswerLength(audio::ReadWavInfo(Answer(k)).durationMs()));
     }
     Click("Button20");
