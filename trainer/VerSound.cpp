@@ -194,6 +194,8 @@ void TForm2::ReturnToIdle()
     ui.SpeedButton2->setEnabled(true);
 }
 
+void TForm2::reject() { close(); }
+
 void TForm2::closeEvent(QCloseEvent *event)
 {
     // The dialog closes even when a step of its tidying fails; the error is still shown.

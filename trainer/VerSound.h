@@ -36,6 +36,9 @@ public:
     void Timer1Timer();
     void FormClose();
 
+    // Escape closes the dialog like "Закрыть", with the same tidying.
+    void reject() override;
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 

@@ -344,5 +344,14 @@ TEST_F(MainAudio, SoundCheckRecordsAboutSixSecondsPlaysItAndDeletesItOnClose)
     EXPECT_FALSE(QFile::exists(test));
     EXPECT_FALSE(form->MediaPlayer1->isOpen());
     EXPECT_FALSE(dialog.ui.SpeedButton1->isEnabled());
+
+    // Escape tidies up like "Закрыть".
+    dialog.show();
+    QTest::mouseClick(dialog.ui.SpeedButton2, Qt::LeftButton);
+    rig::Pump(300);
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_FALSE(QFile::exists(test));
+    EXPECT_FALSE(form->MediaPlayer1->isOpen());
     EXPECT_TRUE(boxes.boxes.empty()) << boxes.texts().toStdString();
 }
