@@ -86,6 +86,40 @@ struct FinishRows {
 
 } // namespace
 
+TEST_F(MainAudio, MusicPageAndSoundCheckAtStart)
+{
+    Ui::Page2Music &p = form->page2;
+    EXPECT_EQ(p.Label6->text(), "Выбор фоновой мелодии");
+    const QStringList lines = p.Memo1->toPlainText().split('\n');
+    ASSERT_EQ(lines.size(), 7);
+    EXPECT_EQ(lines[2], "выбранную мелодию, нажав \"Пробел\" на клавиатуре.");
+    EXPECT_TRUE(lines[3].isEmpty());
+    EXPECT_TRUE(p.Memo1->isReadOnly());
+    EXPECT_TRUE(p.RadioButton1->isChecked());
+    EXPECT_EQ(p.RadioButton4->text(), "Без мелодии");
+    for (QToolButton *stop : {p.SpeedButton5, p.SpeedButton6, p.SpeedButton7})
+        EXPECT_TRUE(stop->isHidden());
+    for (QSlider *slider : {p.TrackBar3, p.TrackBar4, p.TrackBar5})
+        EXPECT_FALSE(slider->isEnabled());
+    EXPECT_EQ(p.SpeedButton5->geometry(), p.SpeedButton1->geometry());
+    EXPECT_EQ(form->Timer2->interval(), 1000);
+    EXPECT_EQ(form->MusicTimer->interval(), 500);
+    EXPECT_FALSE(form->Timer2->isActive());
+    // Clicking the chosen melody again keeps it chosen.
+    QTest::mouseClick(p.RadioButton1, Qt::LeftButton);
+    EXPECT_TRUE(p.RadioButton1->isChecked());
+
+    TForm2 dialog(form);
+    EXPECT_EQ(dialog.windowTitle(), "Проверка настроек звука");
+    EXPECT_EQ(dialog.size(), QSize(417, 160));
+    EXPECT_TRUE(dialog.ui.Label1->text().contains("течении  5 секунд"));
+    EXPECT_FALSE(dialog.ui.SpeedButton1->isEnabled());
+    EXPECT_TRUE(dialog.ui.SpeedButton3->isHidden());
+    EXPECT_EQ(dialog.ui.SpeedButton3->geometry(), dialog.ui.SpeedButton1->geometry());
+    EXPECT_EQ(dialog.ui.Gauge1->value(), 0);
+    EXPECT_EQ(dialog.ui.Button1->text(), "Закрыть");
+}
+
 TEST_F(MainAudio, AnswerRecordingThroughTheWindow)
 {
     QTemporaryDir dir;
