@@ -253,11 +253,19 @@ TEST_F(ExamEndToEnd, TwoRunsThenACancelledOne)
     EXPECT_EQ(Form1->page0.ComboBox1->currentText(), QStringLiteral("Вариант 0"));
     EXPECT_FALSE(Form1->StartTest);
 
-    // Second run under the same names, in silence: every answer is replaced.
+    // Second run under the same names, in silence: every answer is replaced. The task 1 answer
+    // is ended with "End Answer" after about 30 ticks.
     WalkToStart();
     Click("Button12");
     ASSERT_EQ(Form1->page3.Label13->text(), QStringLiteral("05"));
+    RunUntilPage(page::Task1Rec, false, runTimeout);
+    QTest::qWait(30 * tickMs);
+    boxes.answers = {MsgResult::Yes};
+    Click("Button13");
+    EXPECT_EQ(Page(), page::CountDown);
+    EXPECT_EQ(Form1->ui.Label118->text(), QStringLiteral("Task 2"));
     RunUntilPage(page::Finish, false, runTimeout);
+    EXPECT_NEAR(double(audio::ReadWavInfo(Answer(1)).durationMs()), 30.0 * tickMs, 10.0 * tickMs);
     for (int k = 1; k <= 3; ++k) {
         SCOPED_TRACE(k);
         EXPECT_GT(QFileInfo(Answer(k)).lastModified(), written[k]);
