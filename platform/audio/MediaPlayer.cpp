@@ -18,7 +18,7 @@ namespace {
 
 constexpr int kLoadTimeoutMs = 10000;
 // Capture buffer of about 50 ms: the first samples reach the file quickly, and blocks stay small.
-constexpr int kCaptureBufferBytes = 2205 * 2;
+constexpr int kCaptureBufferBytes = 2205;
 
 bool IsWavePath(const QString &path)
 {
