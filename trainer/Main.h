@@ -135,6 +135,7 @@ public:
     void TrackBar2Change(); // speakers volume
     void BitBtn1Click();    // "Протестировать запись": the sound check dialog
     audio::LevelMeter *MicMeter = nullptr; // owned by the window
+    mutable QPointer<QProgressBar> LevelGauges[4]; // gauges found by name, by LevelGauge
     bool MixerOpened = false;              // the meter runs and must be released
     // ---- end MainSound.cpp ----
 

@@ -138,7 +138,11 @@ QProgressBar *TForm1::MicLevelGauge() const
     const LevelGauge which = LevelGaugeForPage(ui.PageControl1->currentIndex());
     if (which == LevelGauge::Gauge1)
         return page1.Gauge1;
-    return findChild<QProgressBar *>(QLatin1String(LevelGaugeName(which)));
+    // An answer page's gauge is found by its name once, then kept.
+    QPointer<QProgressBar> &gauge = LevelGauges[static_cast<int>(which)];
+    if (!gauge)
+        gauge = findChild<QProgressBar *>(QLatin1String(LevelGaugeName(which)));
+    return gauge;
 }
 
 void TForm1::ReleaseMicLevelMeter()

@@ -91,22 +91,28 @@ int main(int argc, char **argv)
             meter.Feed(stream.data() + i * 1024, 1024);
         app.processEvents();
         const int rounds = 50;
-        const long allocationsBefore = g_allocations.load();
-        const auto start = std::chrono::steady_clock::now();
-        for (int r = 0; r < rounds; ++r) {
-            // Pieces as the device hands them over: the blocks arrive in 512-byte halves.
-            for (std::size_t at = 0; at < stream.size(); at += 512)
-                meter.Feed(stream.data() + at, 512);
+        // On the sound page (Gauge1) and on the task-2 answer page (Gauge15).
+        for (int page : {1, 13}) {
+            form.ui.PageControl1->setCurrentIndex(page);
+            meter.Feed(stream.data(), 1024); // the page's gauge is looked up once, here
+            const long allocationsBefore = g_allocations.load();
+            const auto start = std::chrono::steady_clock::now();
+            for (int r = 0; r < rounds; ++r) {
+                // Pieces as the device hands them over: the blocks arrive in 512-byte halves.
+                for (std::size_t at = 0; at < stream.size(); at += 512)
+                    meter.Feed(stream.data() + at, 512);
+            }
+            const auto elapsed = std::chrono::steady_clock::now() - start;
+            const long allocations = g_allocations.load() - allocationsBefore;
+            const double perBlockUs =
+                std::chrono::duration<double, std::micro>(elapsed).count() / double(blocks * rounds);
+            std::printf("page %d: work per 1024-byte block: %.3f us (budget 5 us), allocations per block: %.4f (budget 0)\n",
+                        page, perBlockUs, double(allocations) / double(blocks * rounds));
+            if (perBlockUs >= 5.0 || allocations != 0)
+                ++failures;
         }
-        const auto elapsed = std::chrono::steady_clock::now() - start;
-        const long allocations = g_allocations.load() - allocationsBefore;
-        const double perBlockUs =
-            std::chrono::duration<double, std::micro>(elapsed).count() / double(blocks * rounds);
-        std::printf("work per 1024-byte block: %.3f us (budget 5 us), allocations per block: %.4f (budget 0)\n",
-                    perBlockUs, double(allocations) / double(blocks * rounds));
         std::printf("gauge shows %d\n", form.page1.Gauge1->value());
-        if (perBlockUs >= 5.0 || allocations != 0)
-            ++failures;
+        form.ui.PageControl1->setCurrentIndex(1);
 
         // 2. Share of one core while the meter runs on the default microphone.
         long delivered = 0;
