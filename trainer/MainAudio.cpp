@@ -70,10 +70,19 @@ void ResetRow(const Row &row)
     row.slider->setEnabled(false);
 }
 
-// Stops and closes the player when it is open (a failed open leaves it closed).
+bool IsRowFile(const QString &path)
+{
+    static const QStringList files = {QStringLiteral("Answer1.wav"), QStringLiteral("Answer2.wav"),
+                                      QStringLiteral("Answer3.wav"), QStringLiteral("1.mp3"),
+                                      QStringLiteral("2.mp3"), QStringLiteral("3.mp3")};
+    return files.contains(QFileInfo(path).fileName());
+}
+
+// Stops and closes the player when it is open with a melody or an answer of the window (a
+// failed open leaves it closed; the sound check dialog may have taken it over meanwhile).
 void StopAndClose(audio::MediaPlayer *player)
 {
-    if (!player->isOpen())
+    if (!player->isOpen() || !IsRowFile(player->OpenedFile()))
         return;
     if (player->Mode() == audio::MediaMode::Playing || player->Mode() == audio::MediaMode::Recording)
         player->Stop();
@@ -362,6 +371,13 @@ void TForm1::Timer2Timer()
         } else {
             (this->*w.stop)(w.number);
         }
+        return;
+    }
+    // The sound check dialog took the player over: nothing of the window plays any more.
+    MusicPlay = false;
+    for (int r = 1; r <= 3; ++r) {
+        ResetRow(MelodyRow(page2, r));
+        ResetRow(AnswerRow(ui.TabSheet20, r));
     }
 }
 
@@ -387,7 +403,8 @@ void TForm1::StartMelody()
 
 void TForm1::MusicTimerTimer()
 {
-    if (!MediaPlayer1->isOpen() || MediaPlayer1->Position() != MediaPlayer1->Length())
+    if (!MediaPlayer1->isOpen() || !IsRowFile(MediaPlayer1->OpenedFile())
+        || MediaPlayer1->Position() != MediaPlayer1->Length())
         return;
     MediaPlayer1->Stop();
     if (ui.PageControl1->currentIndex() != kPageFinish) {

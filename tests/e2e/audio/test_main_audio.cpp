@@ -202,6 +202,29 @@ TEST_F(MainAudio, PreviewsOfTheMusicPage)
     EXPECT_EQ(form->ChosenMelody(), "0");
 }
 
+TEST_F(MainAudio, SoundCheckTakingThePlayerOverEndsThePreviewCleanly)
+{
+    MakeMelody(1, 20);
+    Ui::Page2Music &p = form->page2;
+    QTest::mouseClick(p.SpeedButton1, Qt::LeftButton);
+    ASSERT_TRUE(form->MusicPlay);
+    TForm2 dialog(form);
+    dialog.show();
+    QTest::mouseClick(dialog.ui.SpeedButton2, Qt::LeftButton); // records on MediaPlayer1
+    EXPECT_EQ(form->MediaPlayer1->Mode(), MediaMode::Recording);
+    // At the monitor's next tick the preview row gives up the player it no longer has.
+    ASSERT_TRUE(rig::PumpUntil([&] { return !form->MusicPlay; }, 1500));
+    EXPECT_TRUE(p.SpeedButton5->isHidden());
+    EXPECT_FALSE(p.TrackBar3->isEnabled());
+    // Leaving the page does not touch the dialog's recording.
+    QTest::mouseClick(p.Button2, Qt::LeftButton);
+    EXPECT_EQ(form->MediaPlayer1->Mode(), MediaMode::Recording);
+    ASSERT_TRUE(rig::PumpUntil([&] { return !dialog.RecStart; }, 8000));
+    EXPECT_GT(GetWaveLength(dialog.TestFile()), 5000);
+    dialog.close();
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.texts().toStdString();
+}
+
 TEST_F(MainAudio, MelodyThatCannotBeOpenedLeavesTheRowReset)
 {
     Ui::Page2Music &p = form->page2;
