@@ -271,6 +271,8 @@ static void StartRowPlayback(TForm1 *form, const Row &row, const QString &file)
 
 void TForm1::MelodyPlayClick(int row)
 {
+    // No monitor tick may look at the player while it opens the next file.
+    Timer2->stop();
     if (MusicPlay) {
         StopAndClose(MediaPlayer1);
         for (int r = 1; r <= 3; ++r)
@@ -305,6 +307,7 @@ void TForm1::AnswerPlayClick(int row)
 {
     if (!AnswerRow(ui.TabSheet20, row).play)
         return;
+    Timer2->stop();
     if (MusicPlay)
         StopAndClose(MediaPlayer1);
     for (int r = 1; r <= 3; ++r)

@@ -95,8 +95,11 @@ void MediaPlayer::EnsureLoaded()
     }
     // Every stream opens on the device that is the default now.
     m_output->setDevice(DefaultOutputDevice());
-    m_player->setSource(QUrl::fromLocalFile(m_openedFile));
+    const QString file = m_openedFile;
+    m_player->setSource(QUrl::fromLocalFile(file));
     WaitForLoad();
+    if (!m_open || m_openedFile != file) // closed or reopened while it loaded
+        throw MediaPlayerError(QStringLiteral("Не удалось открыть файл «%1»: проигрыватель закрыт").arg(file));
     if (m_player->mediaStatus() == QMediaPlayer::InvalidMedia || m_player->error() != QMediaPlayer::NoError) {
         const QString why = m_player->errorString();
         m_player->setSource(QUrl());
