@@ -1,5 +1,5 @@
-// The sound server ends while the trainer runs: the meter falls to 0, the page's handlers
-// return promptly without messages, and nothing crashes.
+// Sound servers of the tests' own, changed in ways that would disturb the shared rig: one that
+// ends while the trainer runs, one without microphones.
 #include "Application.h"
 #include "AudioDevices.h"
 #include "LevelMeter.h"
@@ -21,25 +21,42 @@ int Rig(const QString &command, const QString &dir)
     return QProcess::execute(QStringLiteral("bash"), {kRigScript, command, dir});
 }
 
+// Starts a server of the test's own and points PULSE_SERVER at it; stops it and restores the
+// old server however the test ends.
+class PrivateServer {
+public:
+    PrivateServer() : m_dir(QStringLiteral("/tmp/orvik-own-XXXXXX")), m_old(qgetenv("PULSE_SERVER"))
+    {
+        m_started = Rig(QStringLiteral("start"), m_dir.path()) == 0;
+        qputenv("PULSE_SERVER", ("unix:" + m_dir.path() + "/native").toUtf8());
+    }
+    ~PrivateServer()
+    {
+        Stop();
+        qputenv("PULSE_SERVER", m_old);
+    }
+    bool Started() const { return m_started; }
+    void Stop() { Rig(QStringLiteral("stop"), m_dir.path()); }
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_old;
+    bool m_started = false;
+};
+
+QString Pactl(const QStringList &args)
+{
+    QProcess p;
+    p.start(QStringLiteral("pactl"), args);
+    p.waitForFinished(10000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
 } // namespace
 
 TEST(SoundServerGoesAway, TrainerKeepsWorkingWithWhatIsThere)
 {
-    // A server of this test's own, so that stopping it disturbs no other test.
-    QTemporaryDir dir(QStringLiteral("/tmp/orvik-gone-XXXXXX"));
-    ASSERT_EQ(Rig(QStringLiteral("start"), dir.path()), 0);
-    // Stopped again and the old server restored however the test leaves.
-    struct Restore {
-        QString dir;
-        QByteArray server = qgetenv("PULSE_SERVER");
-        ~Restore()
-        {
-            Rig(QStringLiteral("stop"), dir);
-            qputenv("PULSE_SERVER", server);
-        }
-    } restore{dir.path()};
-    qputenv("PULSE_SERVER", ("unix:" + dir.path() + "/native").toUtf8());
-
+    PrivateServer server;
+    ASSERT_TRUE(server.Started());
     ScratchEnvironment scratch;
     MessageBoxRecorder boxes;
     ResetApplicationTerminating();
@@ -50,7 +67,7 @@ TEST(SoundServerGoesAway, TrainerKeepsWorkingWithWhatIsThere)
         ASSERT_TRUE(form.MicMeter && form.MicMeter->IsRunning());
         form.page1.Gauge1->setValue(55);
 
-        Rig(QStringLiteral("stop"), dir.path());
+        server.Stop();
         QTest::qWait(1500);
         EXPECT_EQ(form.page1.Gauge1->value(), 0);
         EXPECT_FALSE(form.MicMeter->IsRunning());
@@ -71,4 +88,33 @@ TEST(SoundServerGoesAway, TrainerKeepsWorkingWithWhatIsThere)
         form.ReleaseMicLevelMeter();
     }
     EXPECT_FALSE(ApplicationTerminating());
+}
+
+TEST(SoundServerWithoutMicrophones, FirstMessageOnlyPlaybackStillSetUpThenTheEnd)
+{
+    PrivateServer server;
+    ASSERT_TRUE(server.Started());
+    // Take the two microphones away: only the speakers' monitors are left, which are no
+    // microphones.
+    for (const QString &line : Pactl({"list", "short", "modules"}).split('\n')) {
+        if (line.contains("module-remap-source"))
+            Pactl({"unload-module", line.section('\t', 0, 0)});
+    }
+    ASSERT_TRUE(audio::ListSources().empty());
+    ASSERT_TRUE(QProcess::execute("pactl", {"set-sink-volume", "rig_sink_a", "49152"}) == 0);
+
+    ScratchEnvironment scratch;
+    MessageBoxRecorder boxes;
+    ResetApplicationTerminating();
+    TForm1 form;
+    form.SetUpSoundDevices();
+    ASSERT_EQ(boxes.boxes.size(), 1u) << boxes.texts().toStdString();
+    EXPECT_TRUE(boxes.boxes[0].text.startsWith("Микрофон не обнаружен."));
+    EXPECT_EQ(form.page1.ComboBox2->count(), 0);
+    EXPECT_EQ(form.page1.ComboBox3->count(), 2);
+    EXPECT_EQ(form.page1.TrackBar2->value(), 25);
+    EXPECT_TRUE(form.ErrorSetSound);
+    EXPECT_TRUE(ApplicationTerminating());
+    form.ReleaseMicLevelMeter();
+    ResetApplicationTerminating();
 }
