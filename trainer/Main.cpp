@@ -333,8 +333,9 @@ void TForm1::SpeedButton16Click()
 {
     if (!Form8)
         return;
-    Form8->setWindowTitle(page0.ComboBox1->currentText());
-    Form8->show();
+    Form8->DataDir = DataDir();
+    Form8->PackList = &lstPack;
+    Form8->ShowVariant(page0.ComboBox1->currentText());
 }
 
 void TForm1::SpeedButton18Click() { shell::OpenUrl(QUrl(VendorPageUrl())); }

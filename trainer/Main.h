@@ -136,6 +136,7 @@ public:
     void BitBtn1Click();    // "Протестировать запись": the sound check dialog
     audio::LevelMeter *MicMeter = nullptr; // owned by the window
     mutable QPointer<QProgressBar> LevelGauges[4]; // gauges found by name, by LevelGauge
+    QPointer<QProgressBar> LastLevelGauge;         // the gauge that showed the last block
     bool MixerOpened = false;              // the meter runs and must be released
     // ---- end MainSound.cpp ----
 

@@ -129,7 +129,13 @@ bool TForm1::VisualSoundMicLevel()
 
 void TForm1::OnWaveIn(const std::uint8_t *data, std::size_t size)
 {
-    if (QProgressBar *gauge = MicLevelGauge())
+    QProgressBar *gauge = MicLevelGauge();
+    // A gauge whose page is left drops to 0, so it never shows an old level when its page
+    // comes back (the next student's answer page starts from silence).
+    if (LastLevelGauge && LastLevelGauge != gauge)
+        LastLevelGauge->setValue(0);
+    LastLevelGauge = gauge;
+    if (gauge)
         gauge->setValue(MicLevelOfBlock(data, size));
 }
 

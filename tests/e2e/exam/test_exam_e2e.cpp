@@ -176,11 +176,17 @@ protected:
     void StartSpeech(int times)
     {
         StopSpeech();
+        // One paplay process per feed, so that stopping the feed really silences it (a shell
+        // wrapper would leave its paplay children playing).
+        QString file = speech;
+        if (times > 1) {
+            file = speech + QStringLiteral(".x%1.wav").arg(times);
+            if (!QFileInfo::exists(file))
+                QProcess::execute(QStringLiteral("sox"),
+                                  {speech, file, QStringLiteral("repeat"), QString::number(times - 1)});
+        }
         player = std::make_unique<QProcess>();
-        QStringList script;
-        for (int i = 0; i < times; ++i)
-            script << QStringLiteral("paplay -d rig_sink_b '%1'").arg(speech);
-        player->start(QStringLiteral("bash"), {QStringLiteral("-c"), script.join(QStringLiteral("; "))});
+        player->start(QStringLiteral("paplay"), {QStringLiteral("-d"), QStringLiteral("rig_sink_b"), file});
         player->waitForStarted();
     }
     void StopSpeech()

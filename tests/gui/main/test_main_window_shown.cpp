@@ -1,11 +1,17 @@
-// The main window shown (offscreen), on the private sound server: first show and F1.
+// The main window shown (offscreen), on the private sound server: first show, the viewer of
+// the chosen variant, and F1.
 #include "LoadingWindow.h"
 #include "MainTestSupport.h"
+#include "ui_viewOGE.h"
+#include "viewOGE.h"
+
+#include <QFile>
 
 TEST_F(MainWindowTest, FirstShowHandsOverAndF1OpensTheHelp)
 {
     // An installed pack 0 with one variant ("Вариант 0" in Windows-1251).
-    WriteFileBytes(env.dataFolder() + QStringLiteral("Variants/OGE/Pack0/0.ovfp"), "PK");
+    WriteFileBytes(env.dataFolder() + QStringLiteral("Variants/OGE/Pack0/0.ovfp"),
+                   ReadFileBytes(QStringLiteral(VARIANT0_ARCHIVE)));
     WriteFileBytes(env.dataFolder() + QStringLiteral("Variants.ini"),
                    "[list]\r\nOrvikOGEVarPack0=Pack0\r\n[OrvikOGEVarPack0]\r\n"
                    "\xc2\xe0\xf0\xe8\xe0\xed\xf2 0=Variants\\OGE\\Pack0\\0.ovfp\r\n");
@@ -23,6 +29,16 @@ TEST_F(MainWindowTest, FirstShowHandsOverAndF1OpensTheHelp)
     EXPECT_EQ(form->page0.ComboBox1->itemText(0), QStringLiteral("Вариант 0"));
     EXPECT_EQ(form->lstPack, QStringList{QStringLiteral("OrvikOGEVarPack0")});
     EXPECT_EQ(form->focusWidget(), form->page0.Edit1);
+
+    // "Посмотреть вариант" shows the selected variant in the viewer.
+    Form8 = new TForm8(form.get());
+    form->page0.SpeedButton16->click();
+    EXPECT_TRUE(QTest::qWaitFor([] { return Form8->isVisible(); }, 3000));
+    EXPECT_EQ(Form8->windowTitle(), QStringLiteral("Вариант 0"));
+    EXPECT_TRUE(Form8->ui->Memo1->toPlainText().startsWith(QStringLiteral("Task 1."))) << boxes.texts().toStdString();
+    Form8->close();
+    delete Form8;
+    Form8 = nullptr;
 
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));

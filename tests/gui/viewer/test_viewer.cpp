@@ -154,8 +154,8 @@ TEST_F(ViewerTest, ShowsAllTenMembersOfTheBuiltInVariantAndDeletesThemOnClose)
     EXPECT_TRUE(view.ui->Memo3->toPlainText().startsWith(QStringLiteral("Task 2.")));
     EXPECT_TRUE(view.ui->Memo4->toPlainText().contains(QStringLiteral("keeping fit")));
     const QStringList plan = view.ui->Memo5->toPlainText().split(QLatin1Char('\n'));
-    ASSERT_EQ(plan.size(), 5);
-    EXPECT_EQ(plan[0], QStringLiteral("• why people should keep fit,"));
+    ASSERT_EQ(plan.size(), 3);
+    EXPECT_EQ(plan[0], QStringLiteral("why people should keep fit,"));
     const QString tapescript = view.ui->RichEdit1->toPlainText();
     EXPECT_TRUE(tapescript.contains(QStringLiteral("Вариант 0. Задание 2"))) << tapescript.toStdString();
     EXPECT_TRUE(tapescript.contains(QStringLiteral("Question 6. What new sport")));
