@@ -62,7 +62,7 @@ void StartAndWaitProcess(const QString &program, const QStringList &arguments)
     process->start(QIODevice::NotOpen);
     if (!process->waitForStarted(10000)) {
         process->deleteLater();
-        ShowMessageBox(QApplication::activeWindow(), QGuiApplication::applicationDisplayName(),
+        ShowMessageBox(QApplication::activeWindow(), ApplicationTitle(),
                        QStringLiteral("Ошибка запуска внешнего процесса"), MsgIcon::None);
         return;
     }

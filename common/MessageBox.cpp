@@ -12,6 +12,16 @@ MessageBoxHandler &handlerSlot()
 }
 } // namespace
 
+static QString &titleSlot()
+{
+    static QString title;
+    return title;
+}
+
+void SetApplicationTitle(const QString &title) { titleSlot() = title; }
+
+QString ApplicationTitle() { return titleSlot(); }
+
 void SetMessageBoxHandler(MessageBoxHandler handler) { handlerSlot() = std::move(handler); }
 
 MsgResult ShowMessageBox(QWidget *parent, const QString &title, const QString &text, MsgIcon icon,
@@ -43,6 +53,6 @@ MsgResult ShowMessageBox(QWidget *parent, const QString &title, const QString &t
 
 void ShowErrorBox(const QString &message)
 {
-    ShowMessageBox(QApplication::activeWindow(), QGuiApplication::applicationDisplayName(), message,
+    ShowMessageBox(QApplication::activeWindow(), ApplicationTitle(), message,
                    MsgIcon::Error);
 }

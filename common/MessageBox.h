@@ -25,5 +25,10 @@ MsgResult ShowMessageBox(QWidget *parent, const QString &title, const QString &t
 using MessageBoxHandler = std::function<MsgResult(const MessageBoxRequest &)>;
 void SetMessageBoxHandler(MessageBoxHandler handler);
 
+// The application title: the caption of the program's own message boxes. (Qt's display name
+// is not used for it, because window systems append that to every window title.)
+void SetApplicationTitle(const QString &title);
+QString ApplicationTitle();
+
 // The application's standard error box for an exception that escaped a handler.
 void ShowErrorBox(const QString &message);

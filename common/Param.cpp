@@ -11,7 +11,7 @@
 namespace {
 void registryError(const QString &text)
 {
-    ShowMessageBox(QApplication::activeWindow(), QGuiApplication::applicationDisplayName(), text,
+    ShowMessageBox(QApplication::activeWindow(), ApplicationTitle(), text,
                    MsgIcon::Error);
 }
 

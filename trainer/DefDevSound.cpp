@@ -23,6 +23,6 @@ void SetDefaultSoundDev(int DevType, const QString &DevName)
     // One more try; a second failure shows the server's error code and nothing else.
     const int code = audio::SetDefaultDevice(direction, name);
     if (code != 0)
-        ShowMessageBox(nullptr, QApplication::applicationDisplayName(), QString::number(code),
+        ShowMessageBox(nullptr, ApplicationTitle(), QString::number(code),
                        MsgIcon::None);
 }

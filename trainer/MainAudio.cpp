@@ -166,15 +166,7 @@ bool TForm1::CreateNewWave(const QString &NewFileName)
     if (QFileInfo::exists(NewFileName))
         QFile::remove(NewFileName);
     MediaPlayer2->Close();
-    // One millisecond of silence in the answer format; the answer is recorded over it.
-    const audio::PcmFormat format = audio::AnswerFormat();
-    try {
-        audio::WriteWavFile(NewFileName, format,
-                            QByteArray(format.sampleRate / 1000 * format.blockAlign(), '\0'));
-    } catch (const audio::WavFileError &) {
-        return false; // the recorder's Open reports it
-    }
-    return true;
+    return audio::WriteAnswerStart(NewFileName);
 }
 
 void TForm1::StartAnswerRecording(const QString &FileName)

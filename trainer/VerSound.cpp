@@ -68,14 +68,7 @@ bool TForm2::CreateNewWave(const QString &NewFileName)
     if (QFileInfo::exists(NewFileName))
         QFile::remove(NewFileName);
     MediaPlayer1->Close();
-    const audio::PcmFormat format = audio::AnswerFormat();
-    try {
-        audio::WriteWavFile(NewFileName, format,
-                            QByteArray(format.sampleRate / 1000 * format.blockAlign(), '\0'));
-    } catch (const audio::WavFileError &) {
-        return false;
-    }
-    return true;
+    return audio::WriteAnswerStart(NewFileName);
 }
 
 void TForm2::SpeedButton2Click()

@@ -1,6 +1,7 @@
 // OrvikOGE_Eng: the trainer for the oral part of the grade-9 English examination.
 #include "About.h"
 #include "Application.h"
+#include "MessageBox.h"
 #include "DownVarPack.h"
 #include "LoadingWindow.h"
 #include "Main.h"
@@ -16,8 +17,7 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
         qputenv("QT_MEDIA_BACKEND", "ffmpeg");
     OrvikApplication app(argc, argv);
-    app.setApplicationDisplayName(
-        QStringLiteral("Станция записи ответов OrvikОГЭ English Персональная версия"));
+    SetApplicationTitle(QStringLiteral("Станция записи ответов OrvikОГЭ English Персональная версия"));
     app.setQuitOnLastWindowClosed(false);
     app.setWindowIcon(QIcon(QStringLiteral(":/pictures/appicon.png")));
 

@@ -1,11 +1,12 @@
 // Uninstall: removes the trainer, its data folder and its entries from this machine.
 #include "Application.h"
+#include "MessageBox.h"
 #include "UninstallMain.h"
 
 int main(int argc, char *argv[])
 {
     OrvikApplication app(argc, argv);
-    app.setApplicationDisplayName(QStringLiteral("Удаление OrvikОГЭ English Персональный"));
+    SetApplicationTitle(QStringLiteral("Удаление OrvikОГЭ English Персональный"));
     Form2 = new TForm2();
     Form2->setAttribute(Qt::WA_DeleteOnClose);
     Form2->show();

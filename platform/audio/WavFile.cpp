@@ -325,4 +325,15 @@ void WriteWavFile(const QString &path, const PcmFormat &format, const QByteArray
     writer.Finish();
 }
 
+bool WriteAnswerStart(const QString &path)
+{
+    const PcmFormat format = AnswerFormat();
+    try {
+        WriteWavFile(path, format, QByteArray(format.sampleRate / 1000 * format.blockAlign(), '\0'));
+    } catch (const WavFileError &) {
+        return false;
+    }
+    return true;
+}
+
 } // namespace audio

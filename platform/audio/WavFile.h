@@ -74,5 +74,8 @@ WavInfo ReadWavInfo(const QString &path);
 QByteArray ReadWavSamples(const QString &path, WavInfo *info = nullptr);
 // A whole WAV file holding `samples` in `format` (used for short files and tests).
 void WriteWavFile(const QString &path, const PcmFormat &format, const QByteArray &samples);
+// A new answer file: one millisecond of silence in the answer format, recorded over later.
+// False when the file cannot be written (the recorder's open then reports it).
+bool WriteAnswerStart(const QString &path);
 
 } // namespace audio

@@ -1,5 +1,6 @@
 // GoogleTest main with a QApplication; widgets run offscreen unless QT_QPA_PLATFORM is set.
 #include "Application.h"
+#include "MessageBox.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,6 @@ int main(int argc, char **argv)
         qputenv("QT_MEDIA_BACKEND", "ffmpeg");
     ::testing::InitGoogleTest(&argc, argv);
     OrvikApplication app(argc, argv);
-    app.setApplicationDisplayName(QStringLiteral("Orvik tests"));
+    SetApplicationTitle(QStringLiteral("Orvik tests"));
     return RUN_ALL_TESTS();
 }
