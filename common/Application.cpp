@@ -3,6 +3,8 @@
 #include "MessageBox.h"
 
 #include <QMetaObject>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 
 namespace {
@@ -24,6 +26,12 @@ bool OrvikApplication::notify(QObject *receiver, QEvent *event)
         ShowErrorBox(QStringLiteral("Неизвестная ошибка"));
     }
     return false;
+}
+
+int EndProcess(int code)
+{
+    std::fflush(nullptr);
+    std::_Exit(code);
 }
 
 void RequestApplicationTerminate()

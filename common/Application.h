@@ -10,6 +10,10 @@ public:
     bool notify(QObject *receiver, QEvent *event) override;
 };
 
+// Ends the process with `code` after flushing the standard streams, without exit-time
+// destructors of the libraries (used once the program's own objects are gone).
+[[noreturn]] int EndProcess(int code);
+
 // Asks the application to end once the current handler has returned.
 void RequestApplicationTerminate();
 // True once RequestApplicationTerminate was called or the application is quitting.

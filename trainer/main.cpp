@@ -10,6 +10,7 @@
 #include "viewOGE.h"
 
 #include <QIcon>
+#include <QPointer>
 
 int main(int argc, char *argv[])
 {
@@ -23,6 +24,7 @@ int main(int argc, char *argv[])
 
     // The windows, in their order of creation; the main window comes first.
     Form1 = new TForm1();
+    const QPointer<TForm1> mainWindow(Form1);
     Form2 = new TForm2(Form1);
     Form5 = new TForm5(Form1);
     Form6 = new TForm6(Form1);
@@ -32,5 +34,11 @@ int main(int argc, char *argv[])
     QObject::connect(Form1, &QObject::destroyed, &app, &QCoreApplication::quit);
     Form1->setAttribute(Qt::WA_DeleteOnClose);
     Form1->show();
-    return app.exec();
+    const int result = app.exec();
+
+    // Every answer file and setting is closed and written by now. Qt's sound-server teardown at
+    // process exit now and then aborts inside libpulse, so the windows go first and the process
+    // ends here, without the library's exit-time teardown.
+    delete mainWindow.data();
+    return EndProcess(result);
 }

@@ -13,5 +13,8 @@ int main(int argc, char **argv)
     ::testing::InitGoogleTest(&argc, argv);
     OrvikApplication app(argc, argv);
     SetApplicationTitle(QStringLiteral("Orvik tests"));
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // As in the programs: the tests' windows are gone, so the process ends without the media
+    // library's exit-time teardown (which now and then aborts inside libpulse).
+    return EndProcess(result);
 }
