@@ -15,6 +15,13 @@ void registryError(const QString &text)
                    MsgIcon::Error);
 }
 
+// Damaged hive files that the registry kept aside during the call, each in its own box.
+void reportRegistryNotices()
+{
+    for (const QString &notice : registry::TakeNotices())
+        registryError(QStringLiteral("Ошибка открытия ключа ресстра!\n\n") + notice);
+}
+
 QString stripSeparator(QString path)
 {
     while (path.size() > 1 && (path.endsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('\\'))))
@@ -58,11 +65,14 @@ QString RegReadKeyString(const QString &Root, const QString &Path, const QString
         registryError(QStringLiteral("Ошибка назначения ключа ресстра!"));
         return QString();
     }
-    if (!registry::OpenKey(hive, Path, true)) {
+    const bool opened = registry::OpenKey(hive, Path, true);
+    reportRegistryNotices();
+    if (!opened) {
         registryError(QStringLiteral("Ошибка открытия ключа ресстра!"));
         return QString();
     }
     const auto value = registry::ReadValue(hive, Path, Parametr);
+    reportRegistryNotices();
     if (!value)
         return QString();
     if (value->type == registry::ValueType::Other)
@@ -78,11 +88,15 @@ void RegWriteKeyString(const QString &Root, const QString &Path, const QString &
         registryError(QStringLiteral("Ошибка назначения ключа ресстра!"));
         return;
     }
-    if (!registry::OpenKey(hive, Path, true)) {
+    const bool opened = registry::OpenKey(hive, Path, true);
+    reportRegistryNotices();
+    if (!opened) {
         registryError(QStringLiteral("Ошибка записи значения реестра!"));
         return;
     }
-    if (!registry::WriteValue(hive, Path, Parametr, {registry::ValueType::String, Znacheniye}))
+    const bool written = registry::WriteValue(hive, Path, Parametr, {registry::ValueType::String, Znacheniye});
+    reportRegistryNotices();
+    if (!written)
         throw OrvikError(QStringLiteral("Ошибка записи значения '%1'").arg(Parametr));
 }
 

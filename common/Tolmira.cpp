@@ -1,10 +1,10 @@
 #include "Tolmira.h"
 
 #include "Ansi.h"
+#include "FilesReplace.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <vector>
@@ -13,18 +13,53 @@ namespace {
 
 constexpr qsizetype kMaxValueLength = 2047;
 
-// One line of the file without its line end. Windows-1251 decodes every byte, so lines that a
-// write does not touch are stored again byte for byte.
+enum class Encoding { Ansi, Utf8, Utf16 };
+
+// One line of the file: its text, and for a line that no write has touched its bytes and its
+// own line end as they stand in the file, so they are written back exactly.
 struct IniLine {
     QString text;
+    QByteArray raw;        // bytes without the line end; empty for a changed or new line
+    QByteArray ending;     // "\r\n", "\n" or nothing (last line); empty for a changed line
+    bool original = false; // raw and ending are valid
 };
 
 struct IniDocument {
     std::vector<IniLine> lines;
     QByteArray lineEnd = "\r\n";
     bool endsWithLineEnd = true;
-    bool wide = false; // UTF-16 LE with byte-order mark
+    Encoding encoding = Encoding::Ansi; // UTF-8 and UTF-16 LE files start with their byte-order mark
 };
+
+QString decodeBytes(const QByteArray &bytes, Encoding encoding)
+{
+    switch (encoding) {
+    case Encoding::Utf8: return QString::fromUtf8(bytes);
+    case Encoding::Utf16: {
+        auto decoder = QStringDecoder(QStringDecoder::Utf16LE);
+        return decoder(bytes);
+    }
+    case Encoding::Ansi: break;
+    }
+    return DecodeAnsi(bytes);
+}
+
+QByteArray encodeText(const QString &text, Encoding encoding)
+{
+    switch (encoding) {
+    case Encoding::Utf8: return text.toUtf8();
+    case Encoding::Utf16: {
+        QByteArray out;
+        for (QChar c : text) {
+            out.append(char(c.unicode() & 0xFF));
+            out.append(char(c.unicode() >> 8));
+        }
+        return out;
+    }
+    case Encoding::Ansi: break;
+    }
+    return EncodeAnsi(text);
+}
 
 bool readDocument(const QString &fileName, IniDocument &doc)
 {
@@ -32,29 +67,58 @@ bool readDocument(const QString &fileName, IniDocument &doc)
     if (!file.open(QIODevice::ReadOnly))
         return false;
     QByteArray data = file.readAll();
-    QString text;
+    QByteArray bom;
     if (data.startsWith("\xFF\xFE")) {
-        doc.wide = true;
-        auto decoder = QStringDecoder(QStringDecoder::Utf16LE);
-        text = decoder(data.mid(2));
+        doc.encoding = Encoding::Utf16;
+        bom = data.left(2);
     } else if (data.startsWith("\xEF\xBB\xBF")) {
-        text = QString::fromUtf8(data.mid(3));
-    } else {
-        text = DecodeAnsi(data);
+        doc.encoding = Encoding::Utf8;
+        bom = data.left(3);
     }
-    if (text.isEmpty())
+    data.remove(0, bom.size());
+    if (data.isEmpty())
         return true;
-    if (!text.contains(QLatin1String("\r\n")) && text.contains(QLatin1Char('\n')))
+
+    if (doc.encoding == Encoding::Utf16) {
+        // Two bytes per character: lines are cut in the text; they go back as written.
+        const QString text = decodeBytes(data, doc.encoding);
+        if (!text.contains(QLatin1String("\r\n")) && text.contains(QLatin1Char('\n')))
+            doc.lineEnd = "\n";
+        doc.endsWithLineEnd = text.endsWith(QLatin1Char('\n'));
+        const QStringList parts = text.split(QLatin1Char('\n'));
+        for (qsizetype i = 0; i < parts.size(); ++i) {
+            if (i == parts.size() - 1 && doc.endsWithLineEnd)
+                break;
+            QString line = parts[i];
+            if (line.endsWith(QLatin1Char('\r')))
+                line.chop(1);
+            doc.lines.push_back(IniLine{line, {}, {}, false});
+        }
+        return true;
+    }
+
+    if (!data.contains("\r\n") && data.contains('\n'))
         doc.lineEnd = "\n";
-    doc.endsWithLineEnd = text.endsWith(QLatin1Char('\n'));
-    const QStringList parts = text.split(QLatin1Char('\n'));
-    for (qsizetype i = 0; i < parts.size(); ++i) {
-        if (i == parts.size() - 1 && doc.endsWithLineEnd)
-            break; // the empty piece after the last line end
-        QString line = parts[i];
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-        doc.lines.push_back(IniLine{line});
+    doc.endsWithLineEnd = data.endsWith('\n');
+    qsizetype pos = 0;
+    while (pos < data.size()) {
+        qsizetype lf = data.indexOf('\n', pos);
+        IniLine line;
+        line.original = true;
+        if (lf < 0) {
+            line.raw = data.mid(pos);
+            pos = data.size();
+        } else {
+            line.raw = data.mid(pos, lf - pos);
+            line.ending = "\n";
+            pos = lf + 1;
+        }
+        if (line.raw.endsWith('\r') && !line.ending.isEmpty()) {
+            line.raw.chop(1);
+            line.ending = "\r\n";
+        }
+        line.text = decodeBytes(line.raw, doc.encoding);
+        doc.lines.push_back(std::move(line));
     }
     return true;
 }
@@ -120,46 +184,50 @@ qsizetype findKey(const IniDocument &doc, qsizetype first, qsizetype end, const 
     return -1;
 }
 
-QByteArray encodeLine(const IniDocument &doc, const QString &text)
-{
-    if (doc.wide) {
-        QByteArray out;
-        for (QChar c : text) {
-            out.append(char(c.unicode() & 0xFF));
-            out.append(char(c.unicode() >> 8));
-        }
-        return out;
-    }
-    return EncodeAnsi(text);
-}
+// A line that a write sets or adds.
+IniLine changedLine(const QString &text) { return IniLine{text, {}, {}, false}; }
 
 bool writeDocument(const QString &fileName, const IniDocument &doc)
 {
     QByteArray data;
-    if (doc.wide)
+    if (doc.encoding == Encoding::Utf16)
         data.append("\xFF\xFE", 2);
-    QByteArray lineEnd = doc.lineEnd;
-    if (doc.wide) {
-        QByteArray wideEnd;
-        for (char c : doc.lineEnd) {
-            wideEnd.append(c);
-            wideEnd.append('\0');
-        }
-        lineEnd = wideEnd;
-    }
+    else if (doc.encoding == Encoding::Utf8)
+        data.append("\xEF\xBB\xBF", 3);
+    const QByteArray lineEnd = encodeText(QString::fromLatin1(doc.lineEnd), doc.encoding);
     for (size_t i = 0; i < doc.lines.size(); ++i) {
-        data.append(encodeLine(doc, doc.lines[i].text));
-        if (i + 1 < doc.lines.size() || doc.endsWithLineEnd)
+        const IniLine &line = doc.lines[i];
+        const bool last = i + 1 == doc.lines.size();
+        if (line.original) {
+            data.append(line.raw);
+            // The old last line gets a line end when lines now follow it.
+            data.append(line.ending.isEmpty() && (!last || doc.endsWithLineEnd) ? lineEnd : line.ending);
+            continue;
+        }
+        data.append(encodeText(line.text, doc.encoding));
+        if (!last || doc.endsWithLineEnd)
             data.append(lineEnd);
     }
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(data) != data.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    // A fresh file renamed over the old one; in place only where the folder forbids that.
+    return ReplaceFileContents(fileName, data, ReplaceMode::RenameOrInPlace);
+}
+
+// Line breaks would start new lines of the file: each becomes a blank.
+QString singleLine(QString text)
+{
+    text.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return text;
+}
+
+// A value in a pair of double or single quotes is read without them.
+QString unquoted(const QString &value)
+{
+    if (value.size() >= 2 && value.front() == value.back()
+        && (value.front() == QLatin1Char('"') || value.front() == QLatin1Char('\'')))
+        return value.mid(1, value.size() - 2);
+    return value;
 }
 
 } // namespace
@@ -177,7 +245,7 @@ QString IniReadString(const QString &FileName, const QString &Sect, const QStrin
     QString value;
     if (findKey(doc, first, end, Idnt, &value) < 0)
         return Def;
-    return value.left(kMaxValueLength);
+    return unquoted(value).left(kMaxValueLength);
 }
 
 bool ParseIniInteger(const QString &text, int &value)
@@ -221,30 +289,44 @@ bool IniWriteStringChecked(const QString &FileName, const QString &Sect, const Q
                            const QString &Value)
 {
     IniDocument doc;
-    if (QFileInfo::exists(FileName) && !readDocument(FileName, doc))
+    // A link standing at the name is replaced by a new file; what it points to is not read
+    // into it (that could be any file of the machine).
+    const QFileInfo info(FileName);
+    if (info.exists() && !info.isSymLink() && !readDocument(FileName, doc))
         return false;
-    const QString line = Idnt.trimmed() + QLatin1Char('=') + Value;
+    const QString sect = singleLine(Sect);
+    const QString idnt = singleLine(Idnt);
+    const QString value = singleLine(Value);
+    const QString line = idnt.trimmed() + QLatin1Char('=') + value;
     qsizetype first, end;
-    findSection(doc, Sect, first, end);
+    findSection(doc, sect, first, end);
     if (first < 0) {
-        doc.lines.push_back(IniLine{QLatin1Char('[') + Sect.trimmed() + QLatin1Char(']')});
-        doc.lines.push_back(IniLine{line});
+        doc.lines.push_back(changedLine(QLatin1Char('[') + sect.trimmed() + QLatin1Char(']')));
+        doc.lines.push_back(changedLine(line));
         doc.endsWithLineEnd = true;
         return writeDocument(FileName, doc);
     }
     QString oldValue;
-    const qsizetype at = findKey(doc, first, end, Idnt, &oldValue);
+    const qsizetype at = findKey(doc, first, end, idnt, &oldValue);
     if (at >= 0) {
         QString key, ignored;
         keyOfLine(doc.lines[at].text, key, ignored);
-        doc.lines[at].text = key + QLatin1Char('=') + Value;
+        const QByteArray ending = doc.lines[at].ending;
+        const bool original = doc.lines[at].original;
+        doc.lines[at] = changedLine(key + QLatin1Char('=') + value);
+        // The changed line keeps its own line end.
+        if (original && !ending.isEmpty()) {
+            doc.lines[at].raw = encodeText(doc.lines[at].text, doc.encoding);
+            doc.lines[at].ending = ending;
+            doc.lines[at].original = true;
+        }
         return writeDocument(FileName, doc);
     }
     // New key: after the last non-blank line of the section.
     qsizetype insertAt = end;
     while (insertAt > first && doc.lines[insertAt - 1].text.trimmed().isEmpty())
         --insertAt;
-    doc.lines.insert(doc.lines.begin() + insertAt, IniLine{line});
+    doc.lines.insert(doc.lines.begin() + insertAt, changedLine(line));
     if (insertAt == qsizetype(doc.lines.size()) - 1)
         doc.endsWithLineEnd = true;
     return writeDocument(FileName, doc);

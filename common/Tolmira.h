@@ -1,10 +1,16 @@
 #pragma once
 // INI files with the Windows private-profile rules, exported by the shared library Tolmira.
 //  - sections and keys are matched without regard to case; the first match wins;
-//  - values are read back without surrounding blanks, cut at 2047 characters;
+//  - values are read back without surrounding blanks and without a pair of enclosing double or
+//    single quotes, cut at 2047 characters;
 //  - a write creates the file, the section (at the end of the file) and the key (at the end
-//    of its section), and replaces an existing value in place; nothing else of the file changes;
-//  - files are single-byte Windows-1251 text (a UTF-16 or UTF-8 byte-order mark is read too);
+//    of its section), and replaces an existing value in place; every other line keeps its
+//    bytes exactly; a line break in a name or value becomes a blank, so no line is added;
+//  - files are single-byte Windows-1251 text; a file that starts with a UTF-16 or UTF-8
+//    byte-order mark keeps it, and lines written into it take its encoding;
+//  - a write goes to a fresh file renamed over the old one (a link planted at the name is
+//    replaced, never written through, and its target is not read into the new file); where
+//    the folder cannot take a new file, an existing plain file is rewritten in place;
 //  - reading never creates anything; a failed write is ignored and never ends the program.
 #include "TolmiraExport.h"
 

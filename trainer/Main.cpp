@@ -11,6 +11,7 @@
 #include "Records.h"
 #include "Shell.h"
 #include "Tolmira.h"
+#include "VariantContent.h"
 #include "WaveLength.h"
 #include "viewOGE.h"
 
@@ -241,13 +242,8 @@ bool TForm1::FormCloseQuery()
         return false;
     StopExamTimers(); // the cancelled run takes no further step
     AbortAnswerRecording();
-    // Only a student folder inside the records root is ever deleted.
-    if (IsInsideRecordsRoot(RecordsRoot(), RecDir)) {
-        QString folder = RecDir;
-        while (folder.endsWith(QDir::separator()) || folder.endsWith(QLatin1Char('/')))
-            folder.chop(1);
-        MyRemoveDir(folder);
-    }
+    // Only a student folder that this run made inside the records root is ever deleted.
+    RemoveCreatedRecordFolder(RecordsRoot(), RecDir);
     return true;
 }
 
@@ -256,6 +252,7 @@ void TForm1::FormClose()
     ReleaseMicLevelMeter();
     lstPack.clear();
     CompactCatalogue(CatalogueFile());
+    DeleteUnpackedFiles(tmp);
 }
 
 void TForm1::UpdateNextButton()
@@ -359,7 +356,7 @@ bool TForm1::CreateRecDir(QString *errorText)
             *errorText = QStringLiteral("Папка для записи ответов должна лежать в папке записей.");
         return false;
     }
-    if (!CreateRecordFolder(folder, errorText))
+    if (!CreateRecordFolder(RecordsRoot(), folder, errorText))
         return false;
     RecDir = folder;
     return true;
@@ -372,6 +369,7 @@ void TForm1::ShowFinishPage()
         Timer4->stop();
     StartTest = false;
     StopMelody();
+    DeleteUnpackedFiles(tmp); // the run's unpacked variant, whatever its members were named
     QLabel *lengths[3] = {page15.Label90, page15.Label91, page15.Label92};
     for (int k = 1; k <= 3; ++k) {
         const QString file = RecDir + QStringLiteral("Answer%1.wav").arg(k);

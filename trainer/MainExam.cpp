@@ -184,12 +184,10 @@ void TForm1::Button12Click()
         page13.Task2WordingBox->setPlainText(content.Task2Wording);
         page14.Task3WordingBox->setPlainText(content.Task3Wording);
         page16.Task3WordingBox->setPlainText(content.Task3Wording);
-        page14.Task3PlanBox->clear();
-        page16.Task3PlanBox->clear();
-        for (const QString &line : content.Task3Questions) {
-            page14.Task3PlanBox->appendPlainText(line);
-            page16.Task3PlanBox->appendPlainText(line);
-        }
+        // One step per box: appending line by line lays the box out again for every line.
+        const QString plan = content.Task3Questions.join(QLatin1Char('\n'));
+        page14.Task3PlanBox->setPlainText(plan);
+        page16.Task3PlanBox->setPlainText(plan);
     }
 
     // 3. The student's record folder. Without it nothing could be recorded: the start is refused.

@@ -157,6 +157,7 @@ void TForm8::FormClose()
     StopMedia();
     ClearContent();
     const QString work = WorkingFolder();
+    DeleteUnpackedFiles(work); // every file the load unpacked, whatever its name
     for (const QString &name : VariantMemberNames())
         QFile::remove(work + name);
 }

@@ -44,9 +44,11 @@ ZipHandle OpenForReading(const QString &archivePath)
     return ZipHandle(archive);
 }
 
-// Copies one member into an open temporary file; false when its data is damaged.
-bool CopyMember(zip_t *archive, zip_uint64_t index, QFile &out)
+// Copies one member into an open temporary file; false when its data is damaged or longer
+// than the size it states.
+bool CopyMember(zip_t *archive, zip_uint64_t index, zip_uint64_t statedSize, QFile &out)
 {
+    zip_uint64_t total = 0;
     ZipFileHandle member(zip_fopen_index(archive, index, 0));
     if (!member)
         return false;
@@ -57,6 +59,9 @@ bool CopyMember(zip_t *archive, zip_uint64_t index, QFile &out)
             return false; // read, inflate or checksum error
         if (got == 0)
             break;
+        total += static_cast<zip_uint64_t>(got);
+        if (total > statedSize)
+            return false;
         if (out.write(buffer.data(), got) != got)
             throw ArchiveError(QStringLiteral("Не удалось записать файл в папку «%1».")
                                    .arg(QDir::toNativeSeparators(QFileInfo(out.fileName()).absolutePath())));
@@ -104,7 +109,8 @@ QString ArchiveMemberTargetName(const QString &storedName)
     return base; // empty for a folder entry
 }
 
-QStringList ExtractArchive(const QString &archivePath, const QString &targetDir)
+QStringList ExtractArchive(const QString &archivePath, const QString &targetDir,
+                           const ExtractLimits &limits, QStringList *writtenSoFar)
 {
     ZipHandle archive = OpenForReading(archivePath);
     const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
@@ -118,6 +124,32 @@ QStringList ExtractArchive(const QString &archivePath, const QString &targetDir)
         if (!name)
             throw ArchiveError(UnreadableArchiveMessage(archivePath));
         targets[static_cast<size_t>(i)] = ArchiveMemberTargetName(QString::fromUtf8(name));
+    }
+
+    // What the members would write, from their stated sizes, is checked before anything is.
+    std::vector<zip_uint64_t> sizes(static_cast<size_t>(count), 0);
+    zip_uint64_t total = 0;
+    int files = 0;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        if (targets[static_cast<size_t>(i)].isEmpty())
+            continue;
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(archive.get(), static_cast<zip_uint64_t>(i), 0, &st) != 0
+            || !(st.valid & ZIP_STAT_SIZE))
+            throw ArchiveError(UnreadableArchiveMessage(archivePath));
+        sizes[static_cast<size_t>(i)] = st.size;
+        total += st.size;
+        if (total < st.size || total > static_cast<zip_uint64_t>(limits.maxTotalBytes))
+            throw ArchiveError(
+                QStringLiteral("Архив «%1» распаковался бы в файлы больше %2 МБ; файлы архива не извлечены.")
+                    .arg(QDir::toNativeSeparators(archivePath))
+                    .arg(limits.maxTotalBytes / (1024 * 1024)));
+        if (++files > limits.maxMembers)
+            throw ArchiveError(
+                QStringLiteral("Архив «%1» содержит больше %2 файлов; файлы архива не извлечены.")
+                    .arg(QDir::toNativeSeparators(archivePath))
+                    .arg(limits.maxMembers));
     }
 
     QDir target(targetDir);
@@ -137,7 +169,7 @@ QStringList ExtractArchive(const QString &archivePath, const QString &targetDir)
         if (!part.open())
             throw ArchiveError(QStringLiteral("Не удалось записать файл в папку «%1».")
                                    .arg(QDir::toNativeSeparators(targetDir)));
-        if (!CopyMember(archive.get(), static_cast<zip_uint64_t>(i), part)) {
+        if (!CopyMember(archive.get(), static_cast<zip_uint64_t>(i), sizes[static_cast<size_t>(i)], part)) {
             damaged << base;
             continue;
         }
@@ -149,6 +181,8 @@ QStringList ExtractArchive(const QString &archivePath, const QString &targetDir)
                                    .arg(QDir::toNativeSeparators(destination)));
         part.setAutoRemove(false);
         written << base;
+        if (writtenSoFar)
+            *writtenSoFar << base;
     }
     if (!damaged.isEmpty())
         throw ArchiveError(QStringLiteral("Архив варианта «%1» повреждён: файлы %2 не извлечены.")

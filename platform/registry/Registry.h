@@ -3,6 +3,7 @@
 // $XDG_CONFIG_HOME/OrvikRegistry). Keys and value names are matched without regard to case;
 // every call loads the hive, does its work and writes the file back atomically.
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace registry {
@@ -15,6 +16,11 @@ struct Value {
     ValueType type = ValueType::String;
     QString data;
 };
+
+// Reports of hive files found damaged since the last call (each names the parse error and
+// where the damaged file was kept); the callers show them to the user. A damaged hive is
+// never overwritten: it is moved aside and the call goes on with an empty hive.
+QStringList TakeNotices();
 
 // Folder that holds the hive files.
 QString StoreFolder();

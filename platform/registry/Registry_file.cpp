@@ -4,7 +4,12 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
+#include <QDateTime>
+
+#include "FilesReplace.h"
+
+#include <cstdio>
+#include <sys/stat.h>
 #include <QStringList>
 
 namespace registry {
@@ -28,24 +33,103 @@ QString hiveFileName(Hive hive)
 
 QString hivePath(Hive hive) { return StoreFolder() + QLatin1Char('/') + hiveFileName(hive); }
 
-QJsonObject loadHive(Hive hive)
+QStringList &pendingNotices()
 {
-    QFile file(hivePath(hive));
+    static QStringList notices;
+    return notices;
+}
+
+// A key object holds only "keys" (an object of key objects) and "values" (an object of value
+// objects). Anything else is damage that a write would silently drop.
+bool isValidKey(const QJsonObject &key, int depth = 0)
+{
+    if (depth > 512)
+        return false;
+    for (auto it = key.begin(); it != key.end(); ++it) {
+        if (it.key() == kKeys) {
+            if (!it.value().isObject())
+                return false;
+            const QJsonObject children = it.value().toObject();
+            for (auto c = children.begin(); c != children.end(); ++c)
+                if (!c.value().isObject() || !isValidKey(c.value().toObject(), depth + 1))
+                    return false;
+        } else if (it.key() == kValues) {
+            if (!it.value().isObject())
+                return false;
+            const QJsonObject values = it.value().toObject();
+            for (auto v = values.begin(); v != values.end(); ++v)
+                if (!v.value().isObject())
+                    return false;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Moves a damaged hive file aside under a name that says so; the new name, or empty.
+QString keepAside(const QString &path)
+{
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    for (int n = 0; n < 1000; ++n) {
+        const QString aside = path + QStringLiteral(".damaged-") + stamp
+            + (n ? QStringLiteral("-%1").arg(n) : QString());
+        struct stat st {};
+        if (::lstat(QFile::encodeName(aside).constData(), &st) == 0)
+            continue;
+        if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) == 0)
+            return aside;
+        return QString();
+    }
+    return QString();
+}
+
+// Loads the hive. A missing file is an empty hive; a file that cannot be read fails (it is
+// never replaced); a file that cannot be parsed is kept aside, reported, and an empty hive
+// is used instead.
+bool loadHive(Hive hive, QJsonObject &root)
+{
+    root = QJsonObject();
+    const QString path = hivePath(hive);
+    QFile file(path);
+    if (!file.exists())
+        return true;
     if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
-    return doc.isObject() ? doc.object() : QJsonObject();
+        return false;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return false;
+    file.close();
+    QJsonParseError parse{};
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &parse);
+    QString problem;
+    if (parse.error != QJsonParseError::NoError)
+        problem = QStringLiteral("%1 (позиция %2)").arg(parse.errorString()).arg(parse.offset);
+    else if (!doc.isObject() || !isValidKey(doc.object()))
+        problem = QStringLiteral("недопустимое строение разделов");
+    if (problem.isEmpty()) {
+        root = doc.object();
+        return true;
+    }
+    const QString aside = keepAside(path);
+    if (aside.isEmpty()) {
+        pendingNotices() << QStringLiteral("Файл реестра «%1» повреждён: %2. Отложить его не удалось, "
+                                           "он оставлен без изменений.")
+                                .arg(QDir::toNativeSeparators(path), problem);
+        return false;
+    }
+    pendingNotices() << QStringLiteral("Файл реестра «%1» повреждён: %2. Он сохранён как «%3», "
+                                       "работа продолжена с пустым разделом.")
+                            .arg(QDir::toNativeSeparators(path), problem,
+                                 QDir::toNativeSeparators(aside));
+    return true;
 }
 
 bool saveHive(Hive hive, const QJsonObject &root)
 {
     if (!QDir().mkpath(StoreFolder()))
         return false;
-    QSaveFile file(hivePath(hive));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(QJsonDocument(root).toJson(QJsonDocument::Indented));
-    return file.commit();
+    return ReplaceFileContents(hivePath(hive), QJsonDocument(root).toJson(QJsonDocument::Indented));
 }
 
 QStringList splitPath(const QString &path)
@@ -99,6 +183,13 @@ QJsonObject rebuild(QList<QJsonObject> chain, const QStringList &names)
 
 } // namespace
 
+QStringList TakeNotices()
+{
+    QStringList notices;
+    notices.swap(pendingNotices());
+    return notices;
+}
+
 QString StoreFolder()
 {
     QString folder = qEnvironmentVariable("ORVIK_REGISTRY_DIR");
@@ -116,7 +207,9 @@ bool OpenKey(Hive hive, const QString &path, bool create)
     QList<QJsonObject> chain;
     QStringList names;
     bool changed = false;
-    const QJsonObject root = loadHive(hive);
+    QJsonObject root;
+    if (!loadHive(hive, root))
+        return false;
     if (!walk(root, splitPath(path), create, chain, names, changed))
         return false;
     if (!changed && QFile::exists(hivePath(hive)))
@@ -129,7 +222,8 @@ bool KeyExists(Hive hive, const QString &path)
     QList<QJsonObject> chain;
     QStringList names;
     bool changed = false;
-    return walk(loadHive(hive), splitPath(path), false, chain, names, changed);
+    QJsonObject root;
+    return loadHive(hive, root) && walk(root, splitPath(path), false, chain, names, changed);
 }
 
 std::optional<Value> ReadValue(Hive hive, const QString &path, const QString &name)
@@ -137,7 +231,8 @@ std::optional<Value> ReadValue(Hive hive, const QString &path, const QString &na
     QList<QJsonObject> chain;
     QStringList names;
     bool changed = false;
-    if (!walk(loadHive(hive), splitPath(path), false, chain, names, changed))
+    QJsonObject root;
+    if (!loadHive(hive, root) || !walk(root, splitPath(path), false, chain, names, changed))
         return std::nullopt;
     const QJsonObject values = chain.last().value(kValues).toObject();
     const QString stored = storedName(values, name);
@@ -158,7 +253,10 @@ bool WriteValue(Hive hive, const QString &path, const QString &name, const Value
     QList<QJsonObject> chain;
     QStringList names;
     bool changed = false;
-    walk(loadHive(hive), splitPath(path), true, chain, names, changed);
+    QJsonObject root;
+    if (!loadHive(hive, root))
+        return false;
+    walk(root, splitPath(path), true, chain, names, changed);
     QJsonObject values = chain.last().value(kValues).toObject();
     QString stored = storedName(values, name);
     if (stored.isNull())
@@ -181,7 +279,8 @@ bool DeleteKeyTree(Hive hive, const QString &path)
     QList<QJsonObject> chain;
     QStringList names;
     bool changed = false;
-    if (!walk(loadHive(hive), parts, false, chain, names, changed))
+    QJsonObject root;
+    if (!loadHive(hive, root) || !walk(root, parts, false, chain, names, changed))
         return false;
     chain.removeLast();
     const QString last = names.takeLast();

@@ -1,6 +1,7 @@
 #include "Catalogue.h"
 
 #include "Ansi.h"
+#include "FilesReplace.h"
 #include "Tolmira.h"
 
 #include <QDir>
@@ -83,7 +84,9 @@ std::optional<QString> FindVariantArchive(const QString &catalogueFile, const QS
 
 void CompactCatalogue(const QString &fileName)
 {
-    if (!QFileInfo::exists(fileName))
+    // A catalogue that is a link is not ours to tidy: the file it points to could be any.
+    const QFileInfo info(fileName);
+    if (!info.exists() || info.isSymLink())
         return;
     bool ok = false;
     const QByteArray bytes = ReadAll(fileName, &ok);
@@ -105,20 +108,8 @@ void CompactCatalogue(const QString &fileName)
     if (!endsWithLineEnd && !out.isEmpty())
         out.chop(lineEnd.size());
 
-    // The copy is complete on disk before the catalogue is replaced, so a failure loses nothing.
-    const QString copyName = QFileInfo(fileName).absoluteDir().filePath(QStringLiteral("Variants2.ini"));
-    QFile copy(copyName);
-    if (!copy.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return;
-    const bool written = copy.write(out) == out.size() && copy.flush();
-    copy.close();
-    if (!written) {
-        QFile::remove(copyName);
-        return;
-    }
-    if (!QFile::remove(fileName)) {
-        QFile::remove(copyName);
-        return;
-    }
-    QFile::rename(copyName, fileName);
+    // The tidied copy goes to a fresh file of a random name in the same folder (created
+    // exclusively, never through a link planted there) and is renamed over the catalogue, so
+    // a failure loses nothing and a link standing at the catalogue is replaced, not followed.
+    ReplaceFileContents(fileName, out);
 }

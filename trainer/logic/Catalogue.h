@@ -23,6 +23,8 @@ QStringList CataloguePackSections(const QString &fileName);
 std::optional<QString> FindVariantArchive(const QString &catalogueFile, const QStringList &lstPack,
                                           const QString &key);
 
-// Rewrites the catalogue with every run of empty lines cut to one (through "Variants2.ini" in the
-// same folder). A line of blanks is not empty. A missing catalogue is left alone.
+// Rewrites the catalogue with every run of empty lines cut to one, through a fresh temporary
+// file in the same folder renamed over it (a file or link named "Variants2.ini" is never
+// used). A line of blanks is not empty. A missing catalogue, or one that is a link, is left
+// alone.
 void CompactCatalogue(const QString &fileName);

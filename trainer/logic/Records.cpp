@@ -1,7 +1,16 @@
 #include "Records.h"
 
+#include "Files.h"
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QSet>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 QString RecordDateFolderName(const QDate &date)
 {
@@ -20,6 +29,90 @@ bool isForbiddenInFolderName(QChar c)
         return false;
     }
 }
+bool isReservedOnWindows(const QString &stem)
+{
+    const QString upper = stem.toUpper();
+    static const QString plain[] = {QStringLiteral("CON"), QStringLiteral("PRN"), QStringLiteral("AUX"),
+                                    QStringLiteral("NUL"), QStringLiteral("CONIN$"), QStringLiteral("CONOUT$")};
+    for (const QString &name : plain)
+        if (upper == name)
+            return true;
+    if (upper.size() == 4 && (upper.startsWith(QLatin1String("COM")) || upper.startsWith(QLatin1String("LPT")))) {
+        const QChar last = upper.at(3);
+        return (last >= QLatin1Char('0') && last <= QLatin1Char('9')) || last == QChar(0x00B9)
+            || last == QChar(0x00B2) || last == QChar(0x00B3);
+    }
+    return false;
+}
+
+// The folders that CreateRecordFolder made as the last level during this program run.
+QSet<QString> &createdFolders()
+{
+    static QSet<QString> folders;
+    return folders;
+}
+
+QString withoutTrailingSeparators(QString path)
+{
+    path = QDir::fromNativeSeparators(path);
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return path;
+}
+
+// The path with every link in its existing part resolved; the part that does not exist yet
+// is appended as it stands.
+QString resolvedPath(const QString &path)
+{
+    QString existing = QDir::cleanPath(QDir::fromNativeSeparators(path));
+    QString rest;
+    while (!existing.isEmpty() && existing != QLatin1String("/") && !QFileInfo::exists(existing)) {
+        const qsizetype slash = existing.lastIndexOf(QLatin1Char('/'));
+        rest = existing.mid(slash + 1) + (rest.isEmpty() ? QString() : QLatin1Char('/') + rest);
+        existing = slash <= 0 ? QStringLiteral("/") : existing.left(slash);
+    }
+    QString canonical = QFileInfo(existing).canonicalFilePath();
+    if (canonical.isEmpty())
+        canonical = existing;
+    if (rest.isEmpty())
+        return canonical;
+    return canonical.endsWith(QLatin1Char('/')) ? canonical + rest : canonical + QLatin1Char('/') + rest;
+}
+
+bool textInside(const QString &root, const QString &path)
+{
+    const QString prefix = root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/');
+    return path.startsWith(prefix) && path.size() > prefix.size();
+}
+
+// The names of the levels from the root down to the folder; empty when it is not below it.
+QStringList levelsBelow(const QString &recordsRoot, const QString &folder)
+{
+    const QString root = QDir::cleanPath(QDir::fromNativeSeparators(recordsRoot));
+    const QString cleaned = QDir::cleanPath(QDir::fromNativeSeparators(folder));
+    if (!textInside(root, cleaned))
+        return {};
+    const qsizetype skip = root.endsWith(QLatin1Char('/')) ? root.size() : root.size() + 1;
+    return cleaned.mid(skip).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+}
+
+// True when no level below the root is a link (or anything but a folder) and the folder
+// resolves to a place inside the resolved root.
+bool reachableWithoutLinks(const QString &recordsRoot, const QString &folder)
+{
+    const QStringList levels = levelsBelow(recordsRoot, folder);
+    if (levels.isEmpty())
+        return false;
+    QString path = QDir::cleanPath(QDir::fromNativeSeparators(recordsRoot));
+    for (const QString &level : levels) {
+        path += QLatin1Char('/') + level;
+        struct stat st {};
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+            return false;
+    }
+    return IsInsideRecordsRoot(recordsRoot, folder);
+}
+
 } // namespace
 
 QString SafeFolderName(const QString &typed)
@@ -35,6 +128,14 @@ QString SafeFolderName(const QString &typed)
         name.back() = QLatin1Char('_');
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
         name = QStringLiteral("_");
+    // Device names that Windows reserves, with any extension ("CON", "nul.txt", "COM1"):
+    // a "_" after the name part makes them ordinary names there too.
+    const qsizetype dot = name.indexOf(QLatin1Char('.'));
+    QString stem = dot < 0 ? name : name.left(dot);
+    while (stem.endsWith(QLatin1Char(' ')))
+        stem.chop(1);
+    if (isReservedOnWindows(stem))
+        name.insert(stem.size(), QLatin1Char('_'));
     return name;
 }
 
@@ -57,23 +158,69 @@ bool IsInsideRecordsRoot(const QString &recordsRoot, const QString &path)
     const QString cleaned = QDir::cleanPath(QDir::fromNativeSeparators(path));
     if (!QDir::isAbsolutePath(root) || !QDir::isAbsolutePath(cleaned))
         return false;
-    const QString prefix = root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/');
-    return cleaned.startsWith(prefix) && cleaned.size() > prefix.size();
+    // The text, and then the places the paths resolve to: a link below the root that leads
+    // elsewhere puts the folder outside.
+    return textInside(root, cleaned) && textInside(resolvedPath(root), resolvedPath(cleaned));
 }
 
-bool CreateRecordFolder(const QString &folder, QString *errorText)
+bool CreateRecordFolder(const QString &recordsRoot, const QString &folder, QString *errorText)
 {
-    QString path = folder;
-    while (path.size() > 1 && (path.endsWith(QDir::separator()) || path.endsWith(QLatin1Char('/'))))
-        path.chop(1);
-    if (QDir().mkpath(path) && QFileInfo(path).isDir())
-        return true;
-    if (errorText) {
-        *errorText = QStringLiteral("Не удалось создать папку для записи ответов:\n%1\n"
-                                    "Проверьте права доступа к папке записей и свободное место на диске.")
-                         .arg(QDir::toNativeSeparators(path));
+    const QString path = withoutTrailingSeparators(folder);
+    auto fail = [&](bool link) {
+        if (errorText) {
+            *errorText = link
+                ? QStringLiteral("Не удалось создать папку для записи ответов:\n%1\nНа её пути в папке "
+                                 "записей стоит ссылка или файл вместо папки.")
+                      .arg(QDir::toNativeSeparators(path))
+                : QStringLiteral("Не удалось создать папку для записи ответов:\n%1\n"
+                                 "Проверьте права доступа к папке записей и свободное место на диске.")
+                      .arg(QDir::toNativeSeparators(path));
+        }
+        return false;
+    };
+    const QStringList levels = levelsBelow(recordsRoot, path);
+    if (levels.isEmpty())
+        return fail(false);
+    const QString root = withoutTrailingSeparators(recordsRoot);
+    if (!QDir().mkpath(root))
+        return fail(false);
+
+    // Level by level below the root, each made or opened without following a link.
+    int fd = ::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return fail(false);
+    bool createdLast = false;
+    for (qsizetype i = 0; i < levels.size(); ++i) {
+        const QByteArray name = QFile::encodeName(levels[i]);
+        const bool made = ::mkdirat(fd, name.constData(), 0777) == 0;
+        if (!made && errno != EEXIST) {
+            ::close(fd);
+            return fail(false);
+        }
+        const int sub = ::openat(fd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int openError = errno;
+        ::close(fd);
+        if (sub < 0)
+            return fail(openError == ELOOP || openError == ENOTDIR);
+        fd = sub;
+        createdLast = made;
     }
-    return false;
+    ::close(fd);
+    if (!reachableWithoutLinks(recordsRoot, path))
+        return fail(true);
+    if (createdLast)
+        createdFolders().insert(QDir::cleanPath(path));
+    return true;
+}
+
+bool RemoveCreatedRecordFolder(const QString &recordsRoot, const QString &folder)
+{
+    const QString path = QDir::cleanPath(withoutTrailingSeparators(folder));
+    if (!createdFolders().contains(path) || !reachableWithoutLinks(recordsRoot, path))
+        return false;
+    createdFolders().remove(path);
+    MyRemoveDir(QDir::toNativeSeparators(path));
+    return true;
 }
 
 QString FormatAnswerLength(qint64 milliseconds)

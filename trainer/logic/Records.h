@@ -9,7 +9,9 @@ QString RecordDateFolderName(const QDate &date);
 
 // A typed text made fit to be one folder name on Linux and on Windows: the characters
 // / \ : * ? " < > | and control characters, and a trailing blank or dot, become "_"; a name
-// that is then empty, "." or ".." becomes "_". Everything else stays as typed.
+// that is then empty, "." or ".." becomes "_"; a device name that Windows reserves ("CON",
+// "NUL", "COM1", "LPT9", with any extension as in "nul.txt", in any case) gets a "_" after
+// its name part ("CON_", "nul_.txt"). Everything else stays as typed.
 QString SafeFolderName(const QString &typed);
 
 // The student's record folder below `recordsRoot`, ending with a separator:
@@ -17,12 +19,19 @@ QString SafeFolderName(const QString &typed);
 QString RecordFolderPath(const QString &recordsRoot, const QDate &date, const QString &className,
                          const QString &surname, const QString &firstName);
 
-// True when `path` lies strictly below `recordsRoot` (compared after cleaning both).
+// True when `path` lies strictly below `recordsRoot`, both as cleaned text and as the places
+// they resolve to (links followed), so a link below the root that leads elsewhere is outside.
 bool IsInsideRecordsRoot(const QString &recordsRoot, const QString &path);
 
-// Creates `folder` with all missing parents. False, with a message for the user in
-// `errorText`, when it cannot be made or is not a folder afterwards.
-bool CreateRecordFolder(const QString &folder, QString *errorText = nullptr);
+// Creates `folder` below `recordsRoot` (made when missing) level by level, never through a
+// link: a link, or a file, at any level below the root refuses the folder. False, with a
+// message for the user in `errorText`, when it cannot be made. Remembers for this program run
+// whether the call made the folder itself (its last level).
+bool CreateRecordFolder(const QString &recordsRoot, const QString &folder, QString *errorText = nullptr);
+
+// Deletes `folder` with its content only when CreateRecordFolder made it during this program
+// run and it is still reached from the root without a link. True when it was deleted.
+bool RemoveCreatedRecordFolder(const QString &recordsRoot, const QString &folder);
 
 // Length of an answer in milliseconds as "mm:ss" (whole seconds, the rest dropped).
 // Lengths from 100 minutes on show the minutes with as many digits as they need.

@@ -96,6 +96,16 @@ public:
 
     void run()
     {
+        // One edit block: the document lays out its text once at the end instead of after
+        // every insertion (which made a long paragraph quadratic).
+        m_cursor.beginEditBlock();
+        parse();
+        m_cursor.endEditBlock();
+    }
+
+private:
+    void parse()
+    {
         const qsizetype size = m_data.size();
         while (m_pos < size) {
             const char c = m_data[m_pos++];
@@ -124,7 +134,6 @@ public:
         flushRun();
     }
 
-private:
     GroupState &state() { return m_stack.back(); }
 
     int codePage()
@@ -353,6 +362,10 @@ void ReadRtfInto(const QByteArray &rtf, QTextDocument *document)
         document->setPlainText(DecodeAnsi(rtf));
         return;
     }
+    // Reading is no user edit: nothing of it goes onto the undo stack.
+    const bool undo = document->isUndoRedoEnabled();
+    document->setUndoRedoEnabled(false);
     RtfParser parser(rtf, document);
     parser.run();
+    document->setUndoRedoEnabled(undo);
 }

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 
 QString VariantSoundName(int number) { return QString::number(number) + QStringLiteral(".mp3"); }
 
@@ -79,8 +80,15 @@ VariantContent ParseVariantText(const QByteArray &bytes)
     content.Task3Wording = ReadSection(reader, EndTask);
     reader.skip(1, EndQuestions);
     for (QByteArray line = reader.next(EndQuestions); line != EndQuestions;
-         line = reader.next(EndQuestions))
+         line = reader.next(EndQuestions)) {
+        if (content.Task3Questions.size() >= kMaxTask3Questions)
+            throw VariantTextError(
+                QStringLiteral("Файл «%1» варианта содержит больше %2 строк вопросов к заданию 3: это не "
+                               "текст варианта. Вариант не загружен.")
+                    .arg(VariantTextName)
+                    .arg(kMaxTask3Questions));
         content.Task3Questions << DecodeAnsi(line);
+    }
     return content;
 }
 
@@ -90,11 +98,49 @@ VariantContent ReadVariantTextFile(const QString &fileName)
     if (!file.open(QIODevice::ReadOnly))
         throw VariantTextError(QStringLiteral("Ошибка ввода-вывода: файл «%1» не найден или не открывается.")
                                    .arg(QDir::toNativeSeparators(fileName)));
-    return ParseVariantText(file.readAll());
+    // The size is checked on what is read, not on what the file claims.
+    const QByteArray bytes = file.read(kMaxVariantTextBytes + 1);
+    if (bytes.size() > kMaxVariantTextBytes)
+        throw VariantTextError(
+            QStringLiteral("Файл «%1» варианта слишком велик (больше %2 КБ): это не текст варианта. "
+                           "Вариант не загружен.")
+                .arg(VariantTextName)
+                .arg(kMaxVariantTextBytes / 1024));
+    return ParseVariantText(bytes);
 }
+
+namespace {
+// The files that loads unpacked during this program run, by folder.
+QHash<QString, QStringList> &unpackedFiles()
+{
+    static QHash<QString, QStringList> files;
+    return files;
+}
+
+QString folderKey(const QString &folder)
+{
+    return QDir::cleanPath(QDir(folder).absolutePath());
+}
+} // namespace
 
 VariantContent LoadVariantContent(const QString &ArchivePath, const QString &TargetDir)
 {
-    ExtractArchive(ArchivePath, TargetDir);
+    // What an earlier load left in this folder goes first, so nothing of it stays behind.
+    DeleteUnpackedFiles(TargetDir);
+    QStringList &written = unpackedFiles()[folderKey(TargetDir)];
+    ExtractArchive(ArchivePath, TargetDir, ExtractLimits{}, &written);
     return ReadVariantTextFile(JoinPath(TargetDir, VariantTextName));
+}
+
+QStringList UnpackedFiles(const QString &TargetDir)
+{
+    return unpackedFiles().value(folderKey(TargetDir));
+}
+
+void DeleteUnpackedFiles(const QString &TargetDir)
+{
+    const QString key = folderKey(TargetDir);
+    const QStringList names = unpackedFiles().take(key);
+    for (const QString &name : names)
+        QFile::remove(key + QLatin1Char('/') + name); // a link in its place goes as a link
 }

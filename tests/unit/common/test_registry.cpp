@@ -1,6 +1,9 @@
 #include "Param.h"
 #include "TestSupport.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 namespace {
@@ -81,6 +84,60 @@ TEST_F(RegistryFixture, AStoreThatCannotBeWrittenShowsTheOpenError)
     ASSERT_EQ(boxes.boxes.size(), 2u);
     EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("Ошибка открытия ключа ресстра!"));
     EXPECT_EQ(boxes.boxes[1].text, QStringLiteral("Ошибка записи значения реестра!"));
+}
+
+TEST_F(RegistryFixture, ADamagedHiveIsKeptAsideReportedAndReplacedByAnEmptyOne)
+{
+    const QString store = registry::StoreFolder();
+    const QString hive = store + QStringLiteral("/HKEY_CURRENT_USER.json");
+    // Unparsable text, a hive that is no key object, and one whose key holds no key object:
+    // each would lose every key if a write simply replaced it.
+    const QByteArray damaged[] = {
+        R"({"keys": {"Software": {"values": {"a": {"type": "REG_SZ", "data": "1"}})",
+        R"([1, 2, 3])",
+        R"({"keys": {"Software": "not a key"}})",
+    };
+    for (const QByteArray &bytes : damaged) {
+        SCOPED_TRACE(bytes.constData());
+        QDir(store).removeRecursively();
+        WriteFileBytes(hive, bytes);
+        boxes.boxes.clear();
+        RegWriteKeyString(kHkcu, "Software\\New", "v", "x");
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_TRUE(boxes.boxes[0].text.startsWith(QStringLiteral("Ошибка открытия ключа ресстра!")));
+        EXPECT_TRUE(boxes.boxes[0].text.contains(QStringLiteral("HKEY_CURRENT_USER.json")));
+        EXPECT_EQ(boxes.boxes[0].icon, MsgIcon::Error);
+        // The damaged file is kept, byte for byte, under a name that says so.
+        const QStringList aside = QDir(store).entryList({QStringLiteral("HKEY_CURRENT_USER.json.damaged-*")});
+        ASSERT_EQ(aside.size(), 1);
+        EXPECT_TRUE(boxes.boxes[0].text.contains(aside[0]));
+        EXPECT_EQ(ReadFileBytes(store + QLatin1Char('/') + aside[0]), bytes);
+        // The program goes on with a fresh hive.
+        EXPECT_EQ(RegReadKeyString(kHkcu, "Software\\New", "v"), "x");
+        EXPECT_EQ(boxes.boxes.size(), 1u);
+    }
+}
+
+TEST_F(RegistryFixture, AWriteKeepsEveryOtherKeyAndNeverWritesThroughALink)
+{
+    const QString store = registry::StoreFolder();
+    QDir().mkpath(store);
+    WriteFileBytes(store + QStringLiteral("/HKEY_CURRENT_USER.json"),
+                   R"({"keys": {"Software": {"keys": {"Keep": {"values": {"a": {"type": "REG_SZ", "data": "1"},
+                      "n": {"type": "REG_DWORD", "data": 7}}}}}}})");
+    RegWriteKeyString(kHkcu, "Software\\Other", "v", "x");
+    EXPECT_EQ(RegReadKeyString(kHkcu, "Software\\Keep", "a"), "1");
+    EXPECT_EQ(registry::ReadValue(registry::Hive::CurrentUser, "Software\\Keep", "n")->data, "7");
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.texts().toStdString();
+
+    // A link planted where a hive goes is replaced; the file it points to stays as it was.
+    const QString outside = env.root() + QStringLiteral("/outside.json");
+    WriteFileBytes(outside, "{}");
+    ASSERT_TRUE(QFile::link(outside, store + QStringLiteral("/HKEY_USERS.json")));
+    RegWriteKeyString("HKEY_USERS", "S", "v", "x");
+    EXPECT_EQ(ReadFileBytes(outside), QByteArray("{}"));
+    EXPECT_FALSE(QFileInfo(store + QStringLiteral("/HKEY_USERS.json")).isSymLink());
+    EXPECT_EQ(RegReadKeyString("HKEY_USERS", "S", "v"), "x");
 }
 
 TEST(SpecialFolders, KnownIdentifiersGiveFoldersWithoutTrailingSeparator)

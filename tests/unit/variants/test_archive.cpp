@@ -186,3 +186,54 @@ TEST_F(ArchiveTest, LoadVariantContentUnpacksAndReads)
     QFile::remove(target() + "/VariantText.xml");
     EXPECT_THROW(LoadVariantContent(zipPath(), target()), VariantTextError);
 }
+
+TEST_F(ArchiveTest, ArchivesThatWouldWriteTooMuchAreRefusedBeforeAnythingIsWritten)
+{
+    EXPECT_EQ(ExtractLimits{}.maxTotalBytes, 256LL * 1024 * 1024);
+    EXPECT_EQ(ExtractLimits{}.maxMembers, 100);
+
+    // A few KB of archive that expands to 2 MB, against a limit of 1 MB.
+    MakeZip(zipPath(), {{"1.mp3", "fine"}, {"2.mp3", QByteArray(2 * 1024 * 1024, '\0')}});
+    EXPECT_LT(QFileInfo(zipPath()).size(), 64 * 1024);
+    try {
+        ExtractArchive(zipPath(), target(), ExtractLimits{1024 * 1024, 100});
+        ADD_FAILURE() << "accepted";
+    } catch (const ArchiveError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("не извлечены"))) << e.what();
+    }
+    EXPECT_TRUE(FilesUnder(dir.filePath(QStringLiteral("sandbox"))).isEmpty());
+
+    // More members than a variant can need, with the usual limits.
+    Members many;
+    for (int i = 0; i < 101; ++i)
+        many.push_back({QByteArray::number(i) + ".bin", "x"});
+    MakeZip(zipPath(), many);
+    EXPECT_THROW(ExtractArchive(zipPath(), target()), ArchiveError);
+    EXPECT_TRUE(FilesUnder(dir.filePath(QStringLiteral("sandbox"))).isEmpty());
+    many.pop_back();
+    MakeZip(zipPath(), many);
+    EXPECT_EQ(ExtractArchive(zipPath(), target()).size(), 100);
+}
+
+TEST_F(ArchiveTest, EveryFileALoadUnpackedIsDeletedAfterwardsAndNothingElse)
+{
+    const QByteArray text = "1\n2\n3\n4\n5\nw\n<EndTask\n-\nr\n<EndText\n-\n-\n-\ns\n<EndTask\n-\n-\n"
+                            "p\n<EndTask\n-\nq\n<EndQuestions\n";
+    QDir().mkpath(target());
+    WriteFileBytes(target() + "/mine.txt", "not unpacked");
+    MakeZip(zipPath(), {{"VariantText.xml", text}, {"1.mp3", "s"}, {"extra.bin", "e"}, {".hidden", "h"}});
+    LoadVariantContent(zipPath(), target());
+    EXPECT_EQ(UnpackedFiles(target() + "/").size(), 4);
+    // A second load first removes what the first one left.
+    MakeZip(zipPath(), {{"VariantText.xml", text}, {"other.bin", "o"}});
+    LoadVariantContent(zipPath(), target());
+    EXPECT_EQ(FilesUnder(target()), (QStringList{"VariantText.xml", "mine.txt", "other.bin"}));
+    DeleteUnpackedFiles(target());
+    EXPECT_EQ(FilesUnder(target()), QStringList{"mine.txt"});
+
+    // A load that fails on its text still has its files deleted.
+    MakeZip(zipPath(), {{"VariantText.xml", "too short"}, {"stray.bin", "s"}});
+    EXPECT_THROW(LoadVariantContent(zipPath(), target()), VariantTextError);
+    DeleteUnpackedFiles(target() + "/");
+    EXPECT_EQ(FilesUnder(target()), QStringList{"mine.txt"});
+}

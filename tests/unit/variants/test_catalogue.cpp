@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -111,4 +112,27 @@ TEST_F(CatalogueTest, CompactionKeepsTheCodePageAndLeavesNoCatalogueAlone)
     const QByteArray before = ReadFileBytes(file());
     CompactCatalogue(file());
     EXPECT_EQ(ReadFileBytes(file()), before);
+}
+
+TEST_F(CatalogueTest, CompactionNeverWritesThroughAPlantedLink)
+{
+    // A link where the transient copy used to go, and a catalogue that is itself a link.
+    const QString outside = dir.filePath(QStringLiteral("elsewhere/victim.txt"));
+    WriteFileBytes(outside, "victim");
+    ASSERT_TRUE(QFile::link(outside, dir.filePath(QStringLiteral("Variants2.ini"))));
+    write(QStringLiteral("[list]\r\n\r\n\r\na=b\r\n"));
+    CompactCatalogue(file());
+    EXPECT_EQ(ReadFileBytes(outside), QByteArray("victim"));
+    EXPECT_FALSE(QFileInfo(file()).isSymLink());
+    EXPECT_EQ(ReadFileBytes(file()), QByteArray("[list]\r\n\r\na=b\r\n"));
+
+    const QString target = dir.filePath(QStringLiteral("elsewhere/catalogue.ini"));
+    WriteFileBytes(target, "[list]\r\n\r\n\r\nx=y\r\n");
+    QFile::remove(file());
+    ASSERT_TRUE(QFile::link(target, file()));
+    CompactCatalogue(file());
+    EXPECT_EQ(ReadFileBytes(target), QByteArray("[list]\r\n\r\n\r\nx=y\r\n"));
+    EXPECT_TRUE(QFileInfo(file()).isSymLink()); // left alone
+    // Nothing is left beside the catalogue but the planted link.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::System | QDir::Hidden).size(), 2);
 }

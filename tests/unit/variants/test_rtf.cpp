@@ -88,3 +88,24 @@ TEST(Rtf, BrokenInputNeverCrashes)
     ReadRtfInto("{\\rtf1 unclosed {\\b group", &doc);
     EXPECT_EQ(doc.toPlainText(), QStringLiteral("unclosed group"));
 }
+
+TEST(Rtf, ALongParagraphIsReadWholeInOneEditWithoutUndoSteps)
+{
+    // One paragraph of 20 000 formatted runs (the speed of this is bench_rtf's concern).
+    QByteArray rtf = "{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0\\fcharset204 Arial;}}\\f0 ";
+    QString expected;
+    for (int i = 0; i < 10000; ++i) {
+        rtf += "{\\b A}\\'e6 ";
+        expected += QStringLiteral("Aж ");
+    }
+    rtf += "}";
+    QTextDocument doc;
+    int edits = 0;
+    QObject::connect(&doc, &QTextDocument::contentsChange, [&](int, int, int) { ++edits; });
+    ReadRtfInto(rtf, &doc);
+    EXPECT_EQ(doc.blockCount(), 1);
+    EXPECT_EQ(doc.toPlainText(), expected);
+    EXPECT_LE(edits, 2); // the clearing and the one edit block
+    EXPECT_FALSE(doc.isUndoAvailable());
+    EXPECT_TRUE(doc.isUndoRedoEnabled());
+}

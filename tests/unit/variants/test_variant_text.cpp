@@ -1,7 +1,9 @@
 // The line format of "VariantText.xml".
 #include "Ansi.h"
+#include "TestSupport.h"
 #include "VariantContent.h"
 
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -119,4 +121,37 @@ TEST(VariantText, EarlyEndIsRefusedAtEveryStep)
 TEST(VariantText, MissingFileIsAnInputOutputError)
 {
     EXPECT_THROW(ReadVariantTextFile(QStringLiteral("/nonexistent/VariantText.xml")), VariantTextError);
+}
+
+TEST(VariantText, HugeTextsAreRefusedWithAMessage)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("VariantText.xml"));
+
+    // Millions of lines of reading text: larger than any variant, refused by its size.
+    QByteArray huge = Lines(Variant({"a"}, {}, {"c"}, {"d"}, {"q"}));
+    huge.insert(huge.indexOf("<EndText"), QByteArray(3'000'000, '\n'));
+    WriteFileBytes(file, huge);
+    try {
+        ReadVariantTextFile(file);
+        ADD_FAILURE() << "accepted";
+    } catch (const VariantTextError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("слишком велик"))) << e.what();
+    }
+
+    // Within the size, but far more plan lines than a plan has.
+    QStringList questions;
+    for (int i = 0; i < kMaxTask3Questions + 1; ++i)
+        questions << QString();
+    EXPECT_THROW(ParseVariantText(Lines(Variant({"a"}, {"b"}, {"c"}, {"d"}, questions))), VariantTextError);
+    questions.removeLast();
+    EXPECT_EQ(ParseVariantText(Lines(Variant({"a"}, {"b"}, {"c"}, {"d"}, questions))).Task3Questions.size(),
+              kMaxTask3Questions);
+
+    // A text just within the size is read.
+    QByteArray big = Lines(Variant({"a"}, {"b"}, {"c"}, {"d"}, {"q"}));
+    const qsizetype filler = kMaxVariantTextBytes - big.size();
+    big.insert(big.indexOf("b\n"), QByteArray(filler, 'x'));
+    WriteFileBytes(file, big);
+    EXPECT_EQ(ReadVariantTextFile(file).ReadingText.size(), filler + 1);
 }
