@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTextDocument>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -478,6 +479,39 @@ TEST_F(ExamRun, StartLoadsTheVariant)
     EXPECT_EQ(form->page16.Task3PlanBox->toPlainText(), form->page14.Task3PlanBox->toPlainText());
     EXPECT_TRUE(QFileInfo(StudentFolder()).isDir());
     EXPECT_TRUE(form->RecDir.endsWith(QDir::separator()));
+}
+
+// Every member the run unpacked goes when its finish page is shown, whatever its name; the
+// plan boxes are filled in one step each.
+TEST_F(ExamRun, FinishDeletesEveryUnpackedFileAndPlanBoxesFillInOneStep)
+{
+    QTemporaryDir work;
+    QString text = QString::fromUtf8(ReadFileBytes(SourceDir() + QStringLiteral("/resources/variant/VariantText.txt")));
+    QString plan;
+    for (int i = 0; i < 500; ++i)
+        plan += QStringLiteral("point %1\n").arg(i);
+    text.replace(QStringLiteral("<EndQuestions"), plan + QStringLiteral("<EndQuestions"));
+    WriteFileBytes(work.path() + QStringLiteral("/VariantText.xml"), EncodeAnsi(text));
+    WriteFileBytes(work.path() + QStringLiteral("/stray.bin"), "not a variant member");
+    QDir().mkpath(env.dataFolder() + QStringLiteral("Variants/OGE/Pack0"));
+    CreateArchive(env.dataFolder() + QStringLiteral("Variants/OGE/Pack0/0.ovfp"),
+                  {work.path() + QStringLiteral("/VariantText.xml"), work.path() + QStringLiteral("/stray.bin")});
+    WriteFileBytes(form->tmp + QStringLiteral("mine.txt"), "not unpacked by the run");
+
+    int changes = 0;
+    QObject::connect(form->page14.Task3PlanBox->document(), &QTextDocument::contentsChange,
+                     [&](int, int, int) { ++changes; });
+    Start();
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.texts().toStdString();
+    EXPECT_LE(changes, 2); // emptied and filled, not one change per line
+    EXPECT_EQ(form->page14.Task3PlanBox->blockCount(), 503);
+    EXPECT_EQ(form->page16.Task3PlanBox->toPlainText(), form->page14.Task3PlanBox->toPlainText());
+    EXPECT_TRUE(QFileInfo::exists(form->tmp + QStringLiteral("stray.bin")));
+
+    form->ShowFinishPage();
+    EXPECT_FALSE(QFileInfo::exists(form->tmp + QStringLiteral("stray.bin")));
+    EXPECT_FALSE(QFileInfo::exists(form->tmp + QStringLiteral("VariantText.xml")));
+    EXPECT_TRUE(QFileInfo::exists(form->tmp + QStringLiteral("mine.txt")));
 }
 
 // Starts that must not begin a run: page 9 stays, no count-down, no record folder.

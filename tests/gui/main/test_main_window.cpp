@@ -229,6 +229,35 @@ TEST_F(MainWindowTest, CancelledRunNeverDeletesOutsideTheRecordsRoot)
     }
 }
 
+TEST_F(MainWindowTest, CancelKeepsAFolderTheRunDidNotMakeAndNoFolderIsMadeThroughALink)
+{
+    form->page0.Edit1->setText(QStringLiteral("X"));
+    form->page0.Edit2->setText(QStringLiteral("Y"));
+    form->page0.Edit3->setText(QStringLiteral("9Б"));
+    const QString dateFolder = env.dataFolder() + QStringLiteral("Records/") + TodayFolder();
+    // The student's folder was there before this run (another account, or an earlier start).
+    WriteFileBytes(dateFolder + QStringLiteral("/9Б/X Y/earlier.wav"), "RIFF");
+    QString error;
+    ASSERT_TRUE(form->CreateRecDir(&error)) << error.toStdString();
+    form->StartTest = true;
+    boxes.answers = {MsgResult::Yes};
+    QCloseEvent yes;
+    QCoreApplication::sendEvent(form.get(), &yes);
+    EXPECT_TRUE(yes.isAccepted());
+    EXPECT_TRUE(QFileInfo::exists(dateFolder + QStringLiteral("/9Б/X Y/earlier.wav")));
+
+    // A class folder that is a link to a folder outside the records root.
+    const QString outside = env.root() + QStringLiteral("/outside");
+    QDir().mkpath(outside);
+    ASSERT_TRUE(QFile::link(outside, dateFolder + QStringLiteral("/9В")));
+    form->page0.Edit3->setText(QStringLiteral("9В"));
+    const QString before = form->RecDir;
+    EXPECT_FALSE(form->CreateRecDir(&error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(form->RecDir, before);
+    EXPECT_TRUE(QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+}
+
 TEST_F(MainWindowTest, RecordFolderFromHostileFieldsStaysInsideTheRoot)
 {
     const QString root = env.dataFolder() + QStringLiteral("Records/");
