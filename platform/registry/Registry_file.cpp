@@ -39,8 +39,8 @@ QStringList &pendingNotices()
     return notices;
 }
 
-// A key object holds only "keys" (an object of key objects) and "values" (an object of value
-// objects). Anything else is damage that a write would silently drop.
+// A key object's "keys" is an object of key objects and its "values" an object of value
+// objects. Anything else there is damage that a write would silently drop.
 bool isValidKey(const QJsonObject &key, int depth = 0)
 {
     if (depth > 512)
@@ -60,9 +60,8 @@ bool isValidKey(const QJsonObject &key, int depth = 0)
             for (auto v = values.begin(); v != values.end(); ++v)
                 if (!v.value().isObject())
                     return false;
-        } else {
-            return false;
         }
+        // Other members mean nothing to us; they are kept as they are.
     }
     return true;
 }

@@ -123,9 +123,10 @@ TEST_F(RegistryFixture, AWriteKeepsEveryOtherKeyAndNeverWritesThroughALink)
     const QString store = registry::StoreFolder();
     QDir().mkpath(store);
     WriteFileBytes(store + QStringLiteral("/HKEY_CURRENT_USER.json"),
-                   R"({"keys": {"Software": {"keys": {"Keep": {"values": {"a": {"type": "REG_SZ", "data": "1"},
+                   R"({"note": "kept", "keys": {"Software": {"keys": {"Keep": {"values": {"a": {"type": "REG_SZ", "data": "1"},
                       "n": {"type": "REG_DWORD", "data": 7}}}}}}})");
     RegWriteKeyString(kHkcu, "Software\\Other", "v", "x");
+    EXPECT_TRUE(ReadFileBytes(store + QStringLiteral("/HKEY_CURRENT_USER.json")).contains("kept"));
     EXPECT_EQ(RegReadKeyString(kHkcu, "Software\\Keep", "a"), "1");
     EXPECT_EQ(registry::ReadValue(registry::Hive::CurrentUser, "Software\\Keep", "n")->data, "7");
     EXPECT_TRUE(boxes.boxes.empty()) << boxes.texts().toStdString();
