@@ -237,3 +237,22 @@ TEST_F(ArchiveTest, EveryFileALoadUnpackedIsDeletedAfterwardsAndNothingElse)
     DeleteUnpackedFiles(target() + "/");
     EXPECT_EQ(FilesUnder(target()), QStringList{"mine.txt"});
 }
+
+TEST_F(ArchiveTest, AMemberThatYieldsMoreThanItStatesIsNotWritten)
+{
+    MakeZip(zipPath(), {{"1.mp3", "fine"}, {"2.mp3", QByteArray(100000, '\0')}});
+    QByteArray bytes = ReadFileBytes(zipPath());
+    // The second member states 10 bytes in its local and its central header.
+    auto patch = [&bytes](const char *signature, int sizeOffset) {
+        const qsizetype first = bytes.indexOf(signature);
+        const qsizetype second = bytes.indexOf(signature, first + 4);
+        ASSERT_GT(second, first);
+        const char ten[4] = {10, 0, 0, 0};
+        bytes.replace(second + sizeOffset, 4, ten, 4);
+    };
+    patch("PK\x03\x04", 22);
+    patch("PK\x01\x02", 24);
+    WriteFileBytes(zipPath(), bytes);
+    EXPECT_THROW(ExtractArchive(zipPath(), target()), ArchiveError);
+    EXPECT_EQ(FilesUnder(target()), QStringList{"1.mp3"});
+}
