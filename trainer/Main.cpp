@@ -112,6 +112,7 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent)
     connect(page0.SpeedButton16, &QToolButton::clicked, this, &TForm1::SpeedButton16Click);
     connect(page0.SpeedButton18, &QToolButton::clicked, this, &TForm1::SpeedButton18Click);
     connect(page15.Button20, &QPushButton::clicked, this, &TForm1::Button20Click);
+    connect(page15.ButtonSaveAnswers, &QPushButton::clicked, this, &TForm1::SaveAnswersForTeacher);
     // The mouse opens the help menu on press (below); the keyboard's Space opens it under the button.
     connect(page0.SpeedButton17, &QToolButton::clicked, this, [this] {
         SpeedButton17MouseDown(page0.SpeedButton17->mapToGlobal(QPoint(0, page0.SpeedButton17->height())));
@@ -382,6 +383,7 @@ void TForm1::ShowFinishPage()
             lengths[k - 1]->setText(QStringLiteral("--:--"));
         }
     }
+    ShowTalkTimes();
     page15.SpeedButton8->setEnabled(true);
     page15.SpeedButton9->setEnabled(true);
     page15.SpeedButton10->setEnabled(true);
