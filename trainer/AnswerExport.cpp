@@ -5,13 +5,20 @@
 #include "WavFile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
 AnalysedAnswer AnalyseAnswerFile(const QString &wavPath, int peakBuckets)
 {
-    audio::WavInfo info;
-    const QByteArray bytes = audio::ReadWavSamples(wavPath, &info);
+    // Only the sample data is read, straight into one buffer of its size: the answers of a
+    // whole examination are tens of megabytes, and the finish page waits for them.
+    const audio::WavInfo info = audio::ReadWavInfo(wavPath);
+    QByteArray bytes(info.dataBytes, Qt::Uninitialized);
+    QFile file(wavPath);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(info.dataOffset))
+        throw audio::WavFileError(QStringLiteral("Не удалось открыть файл %1: %2").arg(wavPath, file.errorString()));
+    bytes.resize(std::max<qint64>(0, file.read(bytes.data(), bytes.size())));
     AnalysedAnswer answer;
     answer.lengthMs = info.durationMs();
     if (info.format.bitsPerSample != 16 || info.format.channels != 1)
