@@ -89,6 +89,7 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent)
     page8.setupUi(ui.TabSheet10);
     page9.setupUi(ui.TabSheet11);
     page15.setupUi(ui.TabSheet20);
+    CreateSilenceNotices();
 
     // Help menu; F1 works anywhere in the window because the item is also the window's action.
     PopupMenu1 = new QMenu(this);

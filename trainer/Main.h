@@ -17,6 +17,9 @@ namespace audio { class MediaPlayer; }
 #include "ui_Page13Task2Rec.h"
 #include "ui_Page14Task3Prep.h"
 #include "ui_Page16Task3Rec.h"
+#include "SilenceWatch.h"
+
+#include <QElapsedTimer>
 #include <functional>
 #include <memory>
 #include "ui_Page0Start.h"
@@ -121,6 +124,13 @@ public:
     void SaveAnswersForTeacher();
     // Picks the folder for SaveAnswersForTeacher (a folder dialog; tests replace it).
     std::function<QString(QWidget *parent)> ChooseAnswersFolder;
+    // "Вас не слышно": the notice on an answer page while its recording hears only silence.
+    void CreateSilenceNotices();
+    void WatchForSilence(int level);
+    QLabel *SilenceNotice(int pageIndex) const;
+    SilenceWatch AnswerSilence;
+    QElapsedTimer SilenceClock;
+    QLabel *SilenceNoticeLabel = nullptr;
     // ---- end Main.cpp ----
 
     // ---- Sound devices and level meter (MainSound.cpp) ----

@@ -3,6 +3,7 @@
 
 #include "AnswerExport.h"
 #include "AnswerStrip.h"
+#include "ExamClock.h"
 #include "MessageBox.h"
 
 #include <QDate>
@@ -52,5 +53,50 @@ void TForm1::SaveAnswersForTeacher()
         ShowMessageBox(this, ApplicationTitle(),
                        QStringLiteral("Ответы сохранить не удалось.\n%1").arg(QString::fromUtf8(error.what())),
                        MsgIcon::Error);
+    }
+}
+
+void TForm1::CreateSilenceNotices()
+{
+    // In the header band, between the page's title and the clocks: it covers nothing the
+    // student reads or clicks.
+    auto *notice = new QLabel(QStringLiteral("Вас не слышно. Проверьте микрофон."), ui.Label118->parentWidget());
+    notice->setObjectName(QStringLiteral("SilenceNotice"));
+    notice->setGeometry(250, 9, 340, 30);
+    notice->setAlignment(Qt::AlignCenter);
+    notice->setToolTip(QStringLiteral("Микрофон ничего не слышит уже несколько секунд. Проверьте, что он "
+                                      "подключён и включён, и говорите громче."));
+    notice->setStyleSheet(QStringLiteral("QLabel { background: #fff4d6; color: #8a4b00; border: 1px solid #e0b050;"
+                                         " border-radius: 4px; font-weight: bold; }"));
+    // Shown while the student speaks: it never takes the keyboard or the mouse.
+    notice->setFocusPolicy(Qt::NoFocus);
+    notice->setAttribute(Qt::WA_TransparentForMouseEvents);
+    notice->hide();
+    SilenceNoticeLabel = notice;
+    SilenceClock.start();
+}
+
+QLabel *TForm1::SilenceNotice(int pageIndex) const
+{
+    const bool answerPage = pageIndex == page::Task1Rec || pageIndex == page::Task2Rec || pageIndex == page::Task3Rec;
+    return answerPage ? SilenceNoticeLabel : nullptr;
+}
+
+void TForm1::WatchForSilence(int level)
+{
+    QLabel *notice = Recording ? SilenceNotice(ui.PageControl1->currentIndex()) : nullptr;
+    if (!notice) {
+        if (AnswerSilence.active()) {
+            AnswerSilence.Stop();
+            SilenceNoticeLabel->hide();
+        }
+        return;
+    }
+    if (!AnswerSilence.active())
+        AnswerSilence.Start(SilenceClock.elapsed());
+    const bool show = AnswerSilence.Feed(level, SilenceClock.elapsed());
+    if (show != notice->isVisible()) {
+        notice->raise();
+        notice->setVisible(show);
     }
 }

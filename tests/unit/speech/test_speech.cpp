@@ -120,3 +120,36 @@ TEST(Waveform, PeaksPerSlice)
 }
 
 } // namespace
+
+#include "SilenceWatch.h"
+
+namespace {
+
+// Meter blocks every 125 ms: (level, from ms, to ms), and whether the notice shows at the end.
+TEST(SilenceWatch, NoticeAfterEightSilentSecondsGoneAtTheFirstSound)
+{
+    struct Step {
+        int level;
+        qint64 untilMs;
+        bool notice;
+    };
+    const Step steps[] = {{0, 7875, false},  {0, 8000, true},    {3, 12000, true}, // hiss stays silence
+                          {40, 12125, false}, {0, 20000, false}, {0, 20125, true}};
+    SilenceWatch watch;
+    watch.Start(0);
+    qint64 now = 0;
+    for (const Step &step : steps) {
+        bool shown = false;
+        for (; now < step.untilMs;) {
+            now += 125;
+            shown = watch.Feed(step.level, now);
+        }
+        EXPECT_EQ(shown, step.notice) << "at " << now << " ms";
+    }
+    watch.Stop();
+    EXPECT_FALSE(watch.Feed(0, now + 60000));
+    watch.Start(now + 60000); // the next answer starts afresh
+    EXPECT_FALSE(watch.Feed(0, now + 67000));
+}
+
+} // namespace
