@@ -90,6 +90,7 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent)
     page8.setupUi(ui.TabSheet10);
     page9.setupUi(ui.TabSheet11);
     page15.setupUi(ui.TabSheet20);
+    CreateSilenceNotices();
 
     // Help menu; F1 works anywhere in the window because the item is also the window's action.
     PopupMenu1 = new QMenu(this);
@@ -113,6 +114,7 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent)
     connect(page0.SpeedButton16, &QToolButton::clicked, this, &TForm1::SpeedButton16Click);
     connect(page0.SpeedButton18, &QToolButton::clicked, this, &TForm1::SpeedButton18Click);
     connect(page15.Button20, &QPushButton::clicked, this, &TForm1::Button20Click);
+    connect(page15.ButtonSaveAnswers, &QPushButton::clicked, this, &TForm1::SaveAnswersForTeacher);
     // The mouse opens the help menu on press (below); the keyboard's Space opens it under the button.
     connect(page0.SpeedButton17, &QToolButton::clicked, this, [this] {
         SpeedButton17MouseDown(page0.SpeedButton17->mapToGlobal(QPoint(0, page0.SpeedButton17->height())));
@@ -380,6 +382,7 @@ void TForm1::ShowFinishPage()
             lengths[k - 1]->setText(QStringLiteral("--:--"));
         }
     }
+    ShowTalkTimes();
     page15.SpeedButton8->setEnabled(true);
     page15.SpeedButton9->setEnabled(true);
     page15.SpeedButton10->setEnabled(true);

@@ -6,6 +6,7 @@
 //   MainSound.cpp  sound devices, volumes, level meter (page 1)
 //   MainAudio.cpp  recording, cues, melodies, answer playback (pages 2 and 15)
 //   MainExam.cpp   the timed examination run (pages 3, 9 to 14, 16)
+//   MainAnswers.cpp talk time on the finish page, the teacher's copy of the answers
 #include "ui_Main.h"
 #include "ui_Page2Music.h"
 namespace audio { class MediaPlayer; }
@@ -16,6 +17,10 @@ namespace audio { class MediaPlayer; }
 #include "ui_Page13Task2Rec.h"
 #include "ui_Page14Task3Prep.h"
 #include "ui_Page16Task3Rec.h"
+#include "SilenceWatch.h"
+
+#include <QElapsedTimer>
+#include <functional>
 #include <memory>
 #include "ui_Page0Start.h"
 #include "ui_Page15Finish.h"
@@ -112,6 +117,20 @@ public:
     // Ends a run: lengths of the three answers, then the finish page.
     void ShowFinishPage();
     void Button20Click(); // "Завершить": back to page 0 for the next student
+    // Talk time and waveform of each answer on the finish page.
+    void ShowTalkTimes();
+    // "Сохранить ответы для учителя…": the three answers, compressed, with a page for the
+    // teacher, into a new folder below the one the student picks.
+    void SaveAnswersForTeacher();
+    // Picks the folder for SaveAnswersForTeacher (a folder dialog; tests replace it).
+    std::function<QString(QWidget *parent)> ChooseAnswersFolder;
+    // "Вас не слышно": the notice on an answer page while its recording hears only silence.
+    void CreateSilenceNotices();
+    void WatchForSilence(int level);
+    QLabel *SilenceNotice(int pageIndex) const;
+    SilenceWatch AnswerSilence;
+    QElapsedTimer SilenceClock;
+    QLabel *SilenceNoticeLabel = nullptr;
     // ---- end Main.cpp ----
 
     // ---- Sound devices and level meter (MainSound.cpp) ----

@@ -135,8 +135,10 @@ void TForm1::OnWaveIn(const std::uint8_t *data, std::size_t size)
     if (LastLevelGauge && LastLevelGauge != gauge)
         LastLevelGauge->setValue(0);
     LastLevelGauge = gauge;
+    const int level = MicLevelOfBlock(data, size);
     if (gauge)
-        gauge->setValue(MicLevelOfBlock(data, size));
+        gauge->setValue(level);
+    WatchForSilence(level);
 }
 
 QProgressBar *TForm1::MicLevelGauge() const

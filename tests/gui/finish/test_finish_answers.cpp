@@ -1,0 +1,120 @@
+// The finish page's talk time and waveforms, and the teacher's copy of the answers.
+#include "MainTestSupport.h"
+#include "AnswerStrip.h"
+#include "WavFile.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+
+namespace {
+
+// Answer1: about three seconds of speech inside ten seconds; Answer2: six seconds of silence;
+// Answer3 is missing.
+class FinishAnswersTest : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        records = env.root() + QStringLiteral("/records/");
+        QDir().mkpath(records);
+        const QString speech = env.root() + QStringLiteral("/speech.wav");
+        ASSERT_EQ(QProcess::execute("espeak-ng", {"-v", "en-us", "-w", speech,
+                                                  "My favourite season is summer because I can swim"}), 0);
+        ASSERT_EQ(QProcess::execute("sox", {speech, records + "Answer1.wav", "pad", "3", "4"}), 0);
+        speechMs = audio::ReadWavInfo(speech).durationMs();
+        audio::WriteWavFile(records + "Answer2.wav", audio::AnswerFormat(), QByteArray(6 * 22050 * 2, 0));
+        form->RecDir = records;
+        form->page0.Edit1->setText(QStringLiteral("<b>Иванов</b>"));
+        form->page0.Edit2->setText(QStringLiteral("Пётр"));
+        form->page0.Edit3->setText(QStringLiteral("9А"));
+    }
+
+    QString records;
+    qint64 speechMs = 0;
+};
+
+TEST_F(FinishAnswersTest, TalkTimeAndWaveformBesideEachLength)
+{
+    form->ShowFinishPage();
+    EXPECT_EQ(form->page15.Label90->text(), QStringLiteral("00:%1").arg((speechMs + 7000) / 1000, 2, 10, QChar('0')));
+    const QRegularExpression talk(QStringLiteral("^речь 0:0(\\d)$"));
+    const auto match = talk.match(form->page15.LabelTalk1->text());
+    ASSERT_TRUE(match.hasMatch()) << form->page15.LabelTalk1->text().toStdString();
+    EXPECT_NEAR(match.captured(1).toInt(), speechMs / 1000.0, 1.0);
+    EXPECT_EQ(form->page15.LabelTalk2->text(), QStringLiteral("речь 0:00"));
+    EXPECT_EQ(form->page15.Label92->text(), QStringLiteral("--:--"));
+    EXPECT_TRUE(form->page15.LabelTalk3->text().isEmpty());
+
+    // The strip marks the speech where it was said: after the three seconds of lead-in.
+    const SpeechAnalysis &spoken = form->page15.WaveStrip1->analysis();
+    ASSERT_FALSE(spoken.spans.empty());
+    EXPECT_NEAR(spoken.spans.front().startMs, 3000, 300);
+    EXPECT_TRUE(form->page15.WaveStrip2->analysis().spans.empty());
+    EXPECT_EQ(form->page15.WaveStrip3->analysis().totalMs, 0);
+}
+
+TEST_F(FinishAnswersTest, TeachersCopyIsSmallPlayableAndEscaped)
+{
+    const QString target = env.root() + QStringLiteral("/teacher");
+    QDir().mkpath(target);
+    form->ChooseAnswersFolder = [&](QWidget *) { return target; };
+    form->ShowFinishPage();
+    form->page15.ButtonSaveAnswers->click();
+    form->page15.ButtonSaveAnswers->click(); // a second copy never overwrites the first
+    ASSERT_EQ(boxes.boxes.size(), 2u) << boxes.texts().toStdString();
+    EXPECT_EQ(boxes.boxes[0].icon, MsgIcon::Information);
+
+    const QStringList folders = QDir(target).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    ASSERT_EQ(folders, QStringList({QStringLiteral("Ответы _b_Иванов__b_ Пётр 9А %1").arg(QDate::currentDate().toString("dd_MM_yyyy")),
+                                    QStringLiteral("Ответы _b_Иванов__b_ Пётр 9А %1 (2)").arg(QDate::currentDate().toString("dd_MM_yyyy"))}));
+    const QDir copy(target + QLatin1Char('/') + folders[0]);
+    EXPECT_EQ(copy.entryList(QDir::Files, QDir::Name),
+              QStringList({"Answer1.opus", "Answer2.opus", QStringLiteral("Ответы.html")}));
+
+    for (int k = 1; k <= 2; ++k) {
+        const QString opus = copy.filePath(QStringLiteral("Answer%1.opus").arg(k));
+        const QString wav = records + QStringLiteral("Answer%1.wav").arg(k);
+        EXPECT_LE(QFileInfo(opus).size() * 8, QFileInfo(wav).size()) << k;
+        // A standard player reads it, with the answer's length.
+        QProcess discoverer;
+        discoverer.start("gst-discoverer-1.0", {opus});
+        ASSERT_TRUE(discoverer.waitForFinished(20000));
+        const QString report = QString::fromUtf8(discoverer.readAllStandardOutput());
+        EXPECT_TRUE(report.contains(QStringLiteral("Opus"), Qt::CaseInsensitive)) << report.toStdString();
+        const auto duration = QRegularExpression(QStringLiteral("Duration: (\\d+):(\\d+):(\\d+\\.\\d+)")).match(report);
+        ASSERT_TRUE(duration.hasMatch()) << report.toStdString();
+        const double seconds = duration.captured(2).toInt() * 60 + duration.captured(3).toDouble();
+        EXPECT_NEAR(seconds * 1000, audio::ReadWavInfo(wav).durationMs(), 100) << k;
+    }
+
+    const QString html = QString::fromUtf8(ReadFileBytes(copy.filePath(QStringLiteral("Ответы.html"))));
+    EXPECT_TRUE(html.contains(QStringLiteral("&lt;b&gt;Иванов&lt;/b&gt; Пётр")));
+    EXPECT_FALSE(html.contains(QStringLiteral("<b>Иванов")));
+    EXPECT_TRUE(html.contains(QStringLiteral("src=\"Answer1.opus\"")));
+    EXPECT_TRUE(html.contains(QStringLiteral("src=\"Answer2.opus\"")));
+    EXPECT_TRUE(html.contains(QStringLiteral("<tr id=\"answer3\">")));
+    EXPECT_TRUE(html.contains(QStringLiteral("нет записи")));
+    EXPECT_TRUE(html.contains(QStringLiteral(">%1<").arg(form->page15.Label90->text())));
+    EXPECT_TRUE(html.contains(QStringLiteral(">0:00<"))); // the silent answer's talk time
+    // The recordings themselves are untouched.
+    EXPECT_TRUE(QFileInfo::exists(records + "Answer1.wav"));
+}
+
+TEST_F(FinishAnswersTest, FailedCopyLeavesNothingAndSaysWhy)
+{
+    const QString target = env.root() + QStringLiteral("/no such folder");
+    form->ChooseAnswersFolder = [&](QWidget *) { return target; };
+    form->ShowFinishPage();
+    form->page15.ButtonSaveAnswers->click();
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].icon, MsgIcon::Error);
+    EXPECT_TRUE(boxes.boxes[0].text.startsWith(QStringLiteral("Ответы сохранить не удалось.")));
+    EXPECT_FALSE(QFileInfo::exists(target));
+
+    // A cancelled dialog does nothing at all.
+    form->ChooseAnswersFolder = [](QWidget *) { return QString(); };
+    form->page15.ButtonSaveAnswers->click();
+    EXPECT_EQ(boxes.boxes.size(), 1u);
+}
+
+} // namespace
