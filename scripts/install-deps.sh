@@ -17,6 +17,7 @@ PACKAGES=(
   googletest libgtest-dev
   pulseaudio pulseaudio-utils xvfb xauth x11-utils xdotool imagemagick
   espeak-ng sox libsox-fmt-mp3 lame openssl python3 zip unzip xdg-utils gstreamer1.0-plugins-base-apps
+  chromium
 )
 
 want=()

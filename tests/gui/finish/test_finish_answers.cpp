@@ -5,6 +5,7 @@
 
 #include <QProcess>
 #include <QRegularExpression>
+#include <QUrl>
 
 namespace {
 
@@ -96,6 +97,19 @@ TEST_F(FinishAnswersTest, TeachersCopyIsSmallPlayableAndEscaped)
     EXPECT_TRUE(html.contains(QStringLiteral("нет записи")));
     EXPECT_TRUE(html.contains(QStringLiteral(">%1<").arg(form->page15.Label90->text())));
     EXPECT_TRUE(html.contains(QStringLiteral(">0:00<"))); // the silent answer's talk time
+    // A browser opens the page with its players and figures.
+    QProcess browser;
+    const QString profile = env.root() + QStringLiteral("/browser-profile");
+    browser.start("chromium", {"--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+                               "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                               "--user-data-dir=" + profile, "--dump-dom",
+                               QUrl::fromLocalFile(copy.filePath(QStringLiteral("Ответы.html"))).toString()});
+    ASSERT_TRUE(browser.waitForFinished(60000));
+    const QString dom = QString::fromUtf8(browser.readAllStandardOutput());
+    EXPECT_EQ(dom.count(QStringLiteral("<audio")), 2) << dom.toStdString();
+    EXPECT_TRUE(dom.contains(QStringLiteral("&lt;b&gt;Иванов&lt;/b&gt; Пётр")));
+    EXPECT_TRUE(dom.contains(QStringLiteral("9А")));
+
     // The recordings themselves are untouched.
     EXPECT_TRUE(QFileInfo::exists(records + "Answer1.wav"));
 }
