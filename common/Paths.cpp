@@ -45,3 +45,5 @@ QString StoredToNativePath(const QString &stored)
     path.replace(QLatin1Char('\\'), QLatin1Char('/'));
     return QDir::toNativeSeparators(path);
 }
+
+QString RunLockFile() { return DataFolder() + QStringLiteral("OrvikOGE_Eng.lock"); }

@@ -15,3 +15,5 @@ QString JoinPath(const QString &folder, const QString &name);
 QString WithTrailingSeparator(const QString &folder);
 // A path as stored in files (backslashes) turned into a native path.
 QString StoredToNativePath(const QString &stored);
+// The lock that a running trainer holds (in the data folder; the uninstaller tests it).
+QString RunLockFile();

@@ -31,4 +31,50 @@ if [ -d "$src/scripts/install.d" ]; then
     [ -f "$step" ] && SRC="$src" DATA="$data" bash "$step"
   done
 fi
+# The desktop installation: the uninstaller beside the data folder, a Start-menu folder with
+# the trainer, the help and the uninstaller, a desktop shortcut, and the registry values the
+# uninstaller reads (written by our own helper).
+bin="$src/build/bin"
+if [ -x "$bin/Uninstall" ] && [ -x "$bin/orvik_install_registry" ]; then
+  name="OrvikОГЭ English Персональный"
+  uninstaller="$base/Uninstall_OrvikOGEPersonal"
+  tmp="$(mktemp "$base/.Uninstall_OrvikOGEPersonal.XXXXXX")"
+  cp -f "$bin/Uninstall" "$tmp" && chmod 755 "$tmp" && mv -f "$tmp" "$uninstaller"
+  cp -f "$src/resources/pictures/appicon.png" "$data/OrvikOGE.png"
+
+  # One argument of a desktop entry's Exec line: quoted, with the characters the format
+  # reserves escaped, then the format's own string escape of backslashes.
+  exec_arg() {
+    local s="$1"
+    s="${s//\\/\\\\}"; s="${s//\"/\\\"}"; s="${s//\`/\\\`}"; s="${s//\$/\\\$}"
+    s="${s//%/%%}"; s="\"$s\""; s="${s//\\/\\\\}"
+    printf '%s' "$s"
+  }
+  # A desktop entry: FILE NAME EXEC-LINE
+  entry() {
+    printf '[Desktop Entry]\nType=Application\nName=%s\nExec=%s\nIcon=%s\nCategories=Education;\nTerminal=false\n' \
+      "$2" "$3" "$data/OrvikOGE.png" > "$1"
+  }
+
+  apps="${XDG_DATA_HOME:-$HOME/.local/share}/applications"
+  menu="$apps/$name"
+  mkdir -p "$menu"
+  entry "$menu/$name.desktop" "$name" "$(exec_arg "$bin/OrvikOGE_Eng")"
+  entry "$menu/Справка $name.desktop" "Справка $name" "xdg-open $(exec_arg "$data/help/index.html")"
+  entry "$menu/Удаление $name.desktop" "Удаление $name" "$(exec_arg "$uninstaller")"
+
+  desktop_dir="$(xdg-user-dir DESKTOP 2>/dev/null || true)"
+  [ -n "$desktop_dir" ] || desktop_dir="$HOME/Desktop"
+  mkdir -p "$desktop_dir"
+  entry "$desktop_dir/$name.desktop" "$name" "$(exec_arg "$bin/OrvikOGE_Eng")"
+  chmod +x "$desktop_dir/$name.desktop"
+
+  "$bin/orvik_install_registry" HKEY_CURRENT_USER \
+    'Software\Microsoft\Windows\CurrentVersion\Uninstall\OrvikOGEPersonal' \
+    DisplayName "$name" DisplayVersion "1.6" DisplayIcon "$data/OrvikOGE.png" \
+    InstallLocation "$data" UninstallString "$uninstaller"
+  "$bin/orvik_install_registry" HKEY_CURRENT_USER \
+    'Software\Microsoft\Windows\CurrentVersion\Explorer\Shell Folders' \
+    Programs "$apps" Desktop "$desktop_dir"
+fi
 echo "installed into $data"

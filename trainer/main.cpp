@@ -4,7 +4,9 @@
 #include "MessageBox.h"
 #include "DownVarPack.h"
 #include "LoadingWindow.h"
+#include "Desktop.h"
 #include "Main.h"
+#include "Paths.h"
 #include "ProxySet.h"
 #include "VerSound.h"
 #include "viewOGE.h"
@@ -21,6 +23,9 @@ int main(int argc, char *argv[])
     SetApplicationTitle(QStringLiteral("Станция записи ответов OrvikОГЭ English Персональная версия"));
     app.setQuitOnLastWindowClosed(false);
     app.setWindowIcon(QIcon(QStringLiteral(":/pictures/appicon.png")));
+    // Held while the trainer runs (released by the system however it ends): the uninstaller
+    // refuses to remove the data folder while any account uses it.
+    const desktop::RunLock runLock(RunLockFile());
 
     // The windows, in their order of creation; the main window comes first.
     Form1 = new TForm1();

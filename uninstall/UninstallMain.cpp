@@ -1,9 +1,189 @@
 #include "UninstallMain.h"
 
+#include "Desktop.h"
+#include "Files.h"
+#include "MessageBox.h"
+#include "Param.h"
+#include "Paths.h"
+#include "Registry.h"
+
+#include <QCloseEvent>
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+
 TForm2 *Form2 = nullptr;
+
+namespace uninstall {
+QString DisplayName() { return QStringLiteral("OrvikОГЭ English Персональный"); }
+
+QString UninstallerFile()
+{
+#ifdef _WIN32
+    return AllUsersProfile() + QStringLiteral("\\Uninstall_OrvikOGEPersonal.exe");
+#else
+    return AllUsersProfile() + QStringLiteral("/Uninstall_OrvikOGEPersonal");
+#endif
+}
+
+QString UninstallKey()
+{
+    return QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\OrvikOGEPersonal");
+}
+
+QString ShellFoldersKey()
+{
+    return QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders");
+}
+
+QString ShortcutFileName()
+{
+#ifdef _WIN32
+    return DisplayName() + QStringLiteral(".lnk");
+#else
+    return DisplayName() + QStringLiteral(".desktop"); // a desktop entry is the shortcut here
+#endif
+}
+} // namespace uninstall
+
+bool DetectWindowOrvikOGEEGE()
+{
+    bool found = false;
+    for (const desktop::TopLevelWindow &w : desktop::TopLevelWindows()) {
+        if (w.owned || w.title.isEmpty())
+            continue;
+        if (w.title.contains(QStringLiteral("OrvikОГЭ English Персональный"))
+            && !w.title.contains(QStringLiteral("Удаление OrvikОГЭ")))
+            found = true;
+    }
+    return found || desktop::LockHeld(RunLockFile());
+}
 
 TForm2::TForm2(QWidget *parent) : QWidget(parent)
 {
     setWindowTitle(QStringLiteral("Удаление OrvikОГЭ English Персональный"));
+    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
+                   | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                   | Qt::WindowCloseButtonHint);
     setFixedSize(413, 305);
+
+    Label1 = new QLabel(QStringLiteral("Выполняется удаление..."), this);
+    Label1->setGeometry(6, 8, 401, 18);
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setGeometry(6, 30, 401, 33);
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setValue(0);
+    Label2 = new QLabel(QStringLiteral("Ход процесса:"), this);
+    Label2->setGeometry(6, 72, 401, 18);
+    Memo1 = new QPlainTextEdit(this);
+    Memo1->setGeometry(6, 92, 401, 170);
+    Memo1->setReadOnly(true);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Memo1->setBackgroundRole(QPalette::Window); // in the colour of the window
+    Memo1->viewport()->setBackgroundRole(QPalette::Window);
+    Button1 = new QPushButton(QStringLiteral("Закрыть"), this);
+    Button1->setGeometry(316, 270, 91, 27);
+    connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
+
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(500);
+    connect(Timer1, &QTimer::timeout, this, &TForm2::Timer1Timer);
+}
+
+void TForm2::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    // After the window is on the screen, as the check is about the other windows there.
+    QTimer::singleShot(0, this, &TForm2::FormShow);
+}
+
+void TForm2::closeEvent(QCloseEvent *event)
+{
+    Timer1->stop();
+    QWidget::closeEvent(event);
+    emit finished();
+}
+
+void TForm2::FormShow()
+{
+    if (DetectWindowOrvikOGEEGE()) {
+        Timer1->stop();
+        ShowMessageBox(this, QStringLiteral("Ошибка запуска установки"),
+                       QStringLiteral("Обнаружено не закрытое приложение OrvikОГЭ English "
+                                      "Персональный. Завершите это приложение, затем "
+                                      "перезапустите программу деинсталяции."),
+                       MsgIcon::Error);
+        close();
+        return;
+    }
+    Timer1->start();
+}
+
+void TForm2::Button1Click() { close(); }
+
+void TForm2::addLine(const QString &line) { Memo1->appendPlainText(line); }
+
+void TForm2::advanceBar(int by)
+{
+    // A progress bar ignores values beyond its range: it stays full instead.
+    ProgressBar1->setValue(qMin(ProgressBar1->maximum(), ProgressBar1->value() + by));
+}
+
+void TForm2::setBarNow(int value)
+{
+    ProgressBar1->setValue(value);
+    ProgressBar1->repaint();
+}
+
+void TForm2::Timer1Timer()
+{
+    Timer1->stop();
+    if (ShowMessageBox(this, QStringLiteral("Удаление OrvikОГЭ English"),
+                       QStringLiteral("Будет выполнено удаление программы OrvikОГЭ English "
+                                      "Персональный. Продолжить?"),
+                       MsgIcon::Question, MsgButtons::YesNo)
+        != MsgResult::Yes) {
+        close();
+        return;
+    }
+    const auto report = [this](const QString &name) {
+        addLine(name);
+        advanceBar(5);
+    };
+    addLine(QStringLiteral("Удаление файлов и папок"));
+    MyRemoveDir(AllUsersProfile() + QStringLiteral("/OrvikOGEPersonal"), report);
+    registry::DeleteKeyTree(registry::Hive::CurrentUser, uninstall::UninstallKey());
+    advanceBar(5);
+
+    const QString hkcu = QStringLiteral("HKEY_CURRENT_USER");
+    const QString programs = RegReadKeyString(hkcu, uninstall::ShellFoldersKey(), QStringLiteral("Programs"));
+    if (!programs.isEmpty())
+        MyRemoveDir(JoinPath(programs, uninstall::DisplayName()), report);
+    const QString desktopFolder = RegReadKeyString(
+        hkcu, QStringLiteral("Software\\MicroSoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders"),
+        QStringLiteral("Desktop"));
+    if (!desktopFolder.isEmpty())
+        QFile::remove(JoinPath(desktopFolder, uninstall::ShortcutFileName()));
+    setBarNow(99);
+
+    if (!desktop::DeleteAtNextLogon(uninstall::UninstallerFile()))
+        ShowMessageBox(this, ApplicationTitle(),
+                       QStringLiteral("Не удалось подготовить удаление файла программы "
+                                      "деинсталяции при следующем входе в систему."),
+                       MsgIcon::Error);
+    setBarNow(100);
+    addLine(QStringLiteral("Завершено."));
+    Label1->setText(QStringLiteral("Готово!"));
+    ShowMessageBox(this, QStringLiteral("Завершено"),
+                   QStringLiteral("Удаление завершено! Программа деинсталяции будет удалена при "
+                                  "следующей перезагрузке."),
+                   MsgIcon::Information);
+    close();
 }

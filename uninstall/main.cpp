@@ -3,12 +3,15 @@
 #include "MessageBox.h"
 #include "UninstallMain.h"
 
+
 int main(int argc, char *argv[])
 {
     OrvikApplication app(argc, argv);
     SetApplicationTitle(QStringLiteral("Удаление OrvikОГЭ English Персональный"));
     Form2 = new TForm2();
-    Form2->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(Form2, &TForm2::finished, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     Form2->show();
-    return app.exec();
+    const int result = app.exec();
+    delete Form2;
+    return EndProcess(result);
 }
