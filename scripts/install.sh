@@ -34,7 +34,7 @@ fi
 # The desktop installation: the uninstaller beside the data folder, a Start-menu folder with
 # the trainer, the help and the uninstaller, a desktop shortcut, and the registry values the
 # uninstaller reads (written by our own helper).
-bin="$src/build/bin"
+bin="${ORVIK_BIN_DIR:-$src/build/bin}"
 if [ -x "$bin/Uninstall" ] && [ -x "$bin/orvik_install_registry" ]; then
   name="OrvikОГЭ English Персональный"
   uninstaller="$base/Uninstall_OrvikOGEPersonal"

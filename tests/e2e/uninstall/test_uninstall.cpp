@@ -1,0 +1,331 @@
+// The uninstaller against real windows, a real installation and a real desktop-entry launcher.
+#include "Desktop.h"
+#include "Paths.h"
+#include "Registry.h"
+#include "TestSupport.h"
+#include "UninstallMain.h"
+
+#include <QDialog>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+const QString kTrainerTitle = QStringLiteral("OrvikОГЭ English Персональный 1.6");
+
+// HOME, XDG_CONFIG_HOME and XDG_DATA_HOME inside a scratch folder for the object's lifetime.
+class ScratchHome {
+public:
+    explicit ScratchHome(const QString &root) : m_old{qgetenv("HOME"), qgetenv("XDG_CONFIG_HOME"), qgetenv("XDG_DATA_HOME")}
+    {
+        home = root + QStringLiteral("/home");
+        QDir().mkpath(home);
+        qputenv("HOME", home.toUtf8());
+        qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/.config")).toUtf8());
+        qputenv("XDG_DATA_HOME", (home + QStringLiteral("/.local/share")).toUtf8());
+    }
+    ~ScratchHome()
+    {
+        const char *names[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"};
+        for (int i = 0; i < 3; ++i) {
+            if (m_old[i].isNull())
+                qunsetenv(names[i]);
+            else
+                qputenv(names[i], m_old[i]);
+        }
+    }
+    QString home;
+
+private:
+    QByteArray m_old[3];
+};
+
+bool detectSoon(bool expected)
+{
+    // The window system maps and names windows asynchronously.
+    for (int i = 0; i < 50; ++i) {
+        if (DetectWindowOrvikOGEEGE() == expected)
+            return true;
+        QTest::qWait(100);
+    }
+    return false;
+}
+
+// Runs the uninstaller's window to its end; returns false when it did not finish in time.
+bool runUninstaller(TForm2 &form)
+{
+    QSignalSpy finished(&form, &TForm2::finished);
+    form.show();
+    return finished.wait(20000) || finished.count() > 0;
+}
+
+QStringList filesBelow(const QString &folder)
+{
+    QStringList names;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        names << QFileInfo(it.next()).fileName();
+    return names;
+}
+
+// A window manager for a test's lifetime (openbox keeps _NET_CLIENT_LIST_STACKING).
+class WindowManager {
+public:
+    WindowManager()
+    {
+        m_process.start(QStringLiteral("openbox"), {QStringLiteral("--replace")});
+        started = m_process.waitForStarted(5000);
+        QTest::qWait(1500);
+    }
+    ~WindowManager()
+    {
+        m_process.terminate();
+        if (!m_process.waitForFinished(3000))
+            m_process.kill();
+        m_process.waitForFinished(3000);
+    }
+    bool started = false;
+
+private:
+    QProcess m_process;
+};
+
+void expectDetection(const char *label)
+{
+    SCOPED_TRACE(label);
+    ScratchEnvironment env;
+    QDir().mkpath(env.dataFolder());
+    ASSERT_TRUE(detectSoon(false));
+
+    // The trainer's main window counts.
+    {
+        QWidget trainer;
+        trainer.setWindowTitle(kTrainerTitle);
+        trainer.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&trainer));
+        EXPECT_TRUE(detectSoon(true));
+    }
+    ASSERT_TRUE(detectSoon(false));
+
+    // A dialog of the trainer has an owner and does not count; neither does an uninstaller.
+    {
+        QWidget other;
+        other.setWindowTitle(QStringLiteral("Другое окно"));
+        other.show();
+        QDialog dialog(&other);
+        dialog.setWindowTitle(kTrainerTitle);
+        dialog.show();
+        QWidget uninstaller;
+        uninstaller.setWindowTitle(QStringLiteral("Удаление OrvikОГЭ English Персональный"));
+        uninstaller.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&uninstaller));
+        QTest::qWait(300);
+        EXPECT_FALSE(DetectWindowOrvikOGEEGE());
+    }
+
+    // A trainer whose windows this display does not show: its lock alone refuses.
+    {
+        const desktop::RunLock lock(RunLockFile());
+        ASSERT_TRUE(lock.held());
+        EXPECT_TRUE(DetectWindowOrvikOGEEGE());
+    }
+    EXPECT_FALSE(DetectWindowOrvikOGEEGE());
+}
+
+} // namespace
+
+TEST(UninstallDetect, TrainerWindowsAndLockWithAndWithoutWindowManager)
+{
+    expectDetection("no window manager");
+    WindowManager wm;
+    ASSERT_TRUE(wm.started) << "openbox did not start";
+    expectDetection("openbox");
+}
+
+TEST(UninstallDetect, RunLockIsNeverTakenThroughALink)
+{
+    ScratchEnvironment env;
+    QDir().mkpath(env.dataFolder());
+    const QString outside = env.root() + QStringLiteral("/outside.lock");
+    WriteFileBytes(outside, "x");
+    ASSERT_TRUE(QFile::link(outside, RunLockFile()));
+    const desktop::RunLock lock(RunLockFile());
+    EXPECT_FALSE(lock.held());
+    EXPECT_EQ(ReadFileBytes(outside), QByteArray("x"));
+}
+
+// What the user sees when the uninstaller refuses or is declined: nothing is removed.
+TEST(Uninstall, RefusalsAndDeclinesRemoveNothing)
+{
+    ScratchEnvironment env;
+    ScratchHome home(env.root());
+    WriteFileBytes(env.dataFolder() + QStringLiteral("setting.ini"), "[options]\r\n");
+    const QString errorText = QStringLiteral(
+        "Обнаружено не закрытое приложение OrvikОГЭ English Персональный. Завершите это "
+        "приложение, затем перезапустите программу деинсталяции.");
+
+    { // the trainer's main window is open
+        QWidget trainer;
+        trainer.setWindowTitle(kTrainerTitle);
+        trainer.show();
+        ASSERT_TRUE(detectSoon(true));
+        MessageBoxRecorder boxes;
+        TForm2 form;
+        ASSERT_TRUE(runUninstaller(form));
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_EQ(boxes.boxes[0].text, errorText);
+        EXPECT_EQ(boxes.boxes[0].title, QStringLiteral("Ошибка запуска установки"));
+        EXPECT_EQ(boxes.boxes[0].icon, MsgIcon::Error);
+    }
+    ASSERT_TRUE(detectSoon(false));
+    { // the trainer runs elsewhere: its lock
+        const desktop::RunLock lock(RunLockFile());
+        MessageBoxRecorder boxes;
+        TForm2 form;
+        ASSERT_TRUE(runUninstaller(form));
+        EXPECT_EQ(boxes.texts(), errorText);
+    }
+    { // "Нет"
+        MessageBoxRecorder boxes;
+        boxes.answers = {MsgResult::No};
+        TForm2 form;
+        ASSERT_TRUE(runUninstaller(form));
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_EQ(boxes.boxes[0].buttons, MsgButtons::YesNo);
+        EXPECT_TRUE(form.Memo1->toPlainText().isEmpty());
+    }
+    { // "Закрыть" before the first half second is over
+        MessageBoxRecorder boxes;
+        TForm2 form;
+        QSignalSpy finished(&form, &TForm2::finished);
+        form.show();
+        QTest::qWait(100);
+        form.Button1->click();
+        EXPECT_EQ(finished.count(), 1);
+        QTest::qWait(800);
+        EXPECT_TRUE(boxes.boxes.empty());
+    }
+    EXPECT_TRUE(QFile::exists(env.dataFolder() + QStringLiteral("setting.ini")));
+    EXPECT_FALSE(QFile::exists(desktop::NextLogonEntryPath()));
+}
+
+// scripts/install.sh into a scratch home, records as a run leaves them, then a whole removal.
+TEST(Uninstall, RemovesWhatTheInstallationMadeAndNothingElse)
+{
+    ScratchEnvironment env;
+    ScratchHome home(env.root());
+
+    QProcess install;
+    install.setProcessChannelMode(QProcess::MergedChannels);
+    QProcessEnvironment pe = QProcessEnvironment::systemEnvironment();
+    pe.insert(QStringLiteral("ORVIK_BIN_DIR"), QStringLiteral(ORVIK_BINARY_DIR "/bin"));
+    install.setProcessEnvironment(pe);
+    install.start(QStringLiteral("bash"), {SourceDir() + QStringLiteral("/scripts/install.sh")});
+    ASSERT_TRUE(install.waitForFinished(120000));
+    ASSERT_EQ(install.exitCode(), 0) << install.readAll().toStdString();
+
+    const QString name = QStringLiteral("OrvikОГЭ English Персональный");
+    const QString menu = home.home + QStringLiteral("/.local/share/applications/") + name;
+    const QString shortcut = home.home + QStringLiteral("/Desktop/") + name + QStringLiteral(".desktop");
+    const QString uninstaller = env.root() + QStringLiteral("/Uninstall_OrvikOGEPersonal");
+    ASSERT_TRUE(QFileInfo(menu).isDir());
+    ASSERT_EQ(QDir(menu).entryList(QDir::Files).size(), 3);
+    ASSERT_TRUE(QFile::exists(shortcut));
+    ASSERT_TRUE(QFileInfo(uninstaller).isExecutable());
+    ASSERT_TRUE(registry::KeyExists(registry::Hive::CurrentUser, uninstall::UninstallKey()));
+
+    // Answers of a run, a planted link to a file outside, and a file beside the data folder.
+    const QString records = env.dataFolder() + QStringLiteral("Records/9А/Иванов Иван 15.12.2026 10-00/");
+    for (int i = 1; i <= 3; ++i)
+        WriteFileBytes(records + QStringLiteral("Answer%1.wav").arg(i), QByteArray(4096, 'a'));
+    const QString outside = env.root() + QStringLiteral("/outside/keep.txt");
+    WriteFileBytes(outside, "keep");
+    ASSERT_TRUE(QFile::link(outside, env.dataFolder() + QStringLiteral("link-to-outside")));
+    const QString beside = env.root() + QStringLiteral("/beside.txt");
+    WriteFileBytes(beside, "beside");
+
+    QStringList expected = filesBelow(env.dataFolder()) + filesBelow(menu);
+    expected << QStringLiteral("link-to-outside");
+    ASSERT_GT(expected.size(), 20);
+
+    MessageBoxRecorder boxes;
+    TForm2 form;
+    QList<int> bar;
+    QObject::connect(form.ProgressBar1, &QProgressBar::valueChanged, [&bar](int v) { bar << v; });
+    ASSERT_TRUE(runUninstaller(form));
+
+    EXPECT_FALSE(QFileInfo::exists(env.dataFolder()));
+    EXPECT_FALSE(QFileInfo::exists(menu));
+    EXPECT_FALSE(QFileInfo::exists(shortcut));
+    EXPECT_FALSE(registry::KeyExists(registry::Hive::CurrentUser, uninstall::UninstallKey()));
+    EXPECT_EQ(ReadFileBytes(outside), QByteArray("keep"));
+    EXPECT_EQ(ReadFileBytes(beside), QByteArray("beside"));
+    EXPECT_TRUE(QFileInfo(uninstaller).exists()) << "stays until the next logon";
+
+    const QStringList memo = form.Memo1->toPlainText().split(QLatin1Char('\n'));
+    EXPECT_EQ(memo.first(), QStringLiteral("Удаление файлов и папок"));
+    EXPECT_EQ(memo.last(), QStringLiteral("Завершено."));
+    for (const QString &file : expected)
+        EXPECT_TRUE(memo.contains(file)) << file.toStdString();
+    // Full before the deletion ends, then 99 and 100.
+    ASSERT_GE(bar.size(), 3);
+    EXPECT_EQ(bar.mid(bar.size() - 2), (QList<int>{99, 100}));
+    EXPECT_TRUE(bar.mid(0, bar.size() - 2).contains(100));
+    EXPECT_EQ(form.Label1->text(), QStringLiteral("Готово!"));
+    ASSERT_EQ(boxes.boxes.size(), 2u);
+    EXPECT_EQ(boxes.boxes[1].title, QStringLiteral("Завершено"));
+    EXPECT_EQ(boxes.boxes[1].text, QStringLiteral("Удаление завершено! Программа деинсталяции "
+                                                  "будет удалена при следующей перезагрузке."));
+    EXPECT_TRUE(QFile::exists(desktop::NextLogonEntryPath()));
+}
+
+// The autostart entry, run by a real launcher, deletes exactly the uninstaller's file and itself,
+// whatever characters its folder holds.
+TEST(Uninstall, NextLogonEntryDeletesExactlyItsFile)
+{
+    const QStringList folders = {QStringLiteral("with blanks"), QStringLiteral("quote \" in"),
+                                 QStringLiteral("back ` tick"), QStringLiteral("dollar $HOME"),
+                                 QStringLiteral("percent %f %%"), QStringLiteral("back \\ slash"),
+                                 QStringLiteral("all \"`$%\\ of them")};
+    for (const QString &folder : folders) {
+        SCOPED_TRACE(folder.toStdString());
+        QTemporaryDir scratch;
+        ScratchHome home(scratch.path());
+        const QString dir = scratch.path() + u'/' + folder;
+        const QString file = dir + QStringLiteral("/Uninstall_OrvikOGEPersonal");
+        const QString sibling = dir + QStringLiteral("/Uninstall_OrvikOGEPersonal2");
+        WriteFileBytes(file, "u");
+        WriteFileBytes(sibling, "s");
+        ASSERT_TRUE(desktop::DeleteAtNextLogon(file));
+        const QString entry = desktop::NextLogonEntryPath();
+        ASSERT_TRUE(QFile::exists(entry));
+
+        QProcess gio;
+        gio.setProcessChannelMode(QProcess::MergedChannels);
+        gio.start(QStringLiteral("gio"), {QStringLiteral("launch"), entry});
+        ASSERT_TRUE(gio.waitForFinished(10000));
+        ASSERT_EQ(gio.exitCode(), 0) << gio.readAll().toStdString();
+        for (int i = 0; i < 50 && (QFile::exists(file) || QFile::exists(entry)); ++i)
+            QTest::qWait(100);
+        EXPECT_FALSE(QFile::exists(file));
+        EXPECT_FALSE(QFile::exists(entry));
+        EXPECT_TRUE(QFile::exists(sibling));
+    }
+    EXPECT_FALSE(desktop::DeleteAtNextLogon(QStringLiteral("/tmp/line\nbreak")));
+}
