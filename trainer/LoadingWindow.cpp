@@ -2,8 +2,10 @@
 
 #include "Application.h"
 #include "Catalogue.h"
+#include "Main.h"
 #include "MessageBox.h"
 #include "Paths.h"
+#include "RequestWait.h"
 #include "ui_LoadingWindow.h"
 
 #include <QCloseEvent>
@@ -67,7 +69,18 @@ void TForm5::ShowAndStart()
 void TForm5::Timer1Timer()
 {
     Timer1->stop();
-    // Online branch (connectivity check, then DownloadVariants) joins here with the network issue.
+    // A request of another handler (the update check at start) is still running: the tick
+    // comes again once it has ended, so that two operations never overlap.
+    if (net::RequestInProgress()) {
+        Timer1->start();
+        return;
+    }
+    if (Form1 && Form1->NetChecking()) {
+        Form1->SetRequestHeaders();
+        DownloadVariants();
+        FinishLoading();
+        return;
+    }
     const QString dataDir = WithTrailingSeparator(Targets.dataDir);
     if (!QFileInfo::exists(dataDir + StoredToNativePath(BuiltInArchive))) {
         ShowMessageBox(this, QStringLiteral("Отсутсвует соединение с сервером"),

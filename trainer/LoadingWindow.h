@@ -42,6 +42,9 @@ public:
     void ShowAndStart();
     // The single tick: the loading sequence.
     void Timer1Timer();
+    // The download step, run when the vendor's server answers (after the request header
+    // fields are set): brings the pack store and the catalogue up to date.
+    void DownloadVariants();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
