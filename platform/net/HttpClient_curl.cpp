@@ -123,9 +123,13 @@ QByteArray ProxyUrl(const ProxySettings &proxy)
     curl_easy_getinfo(h, CURLINFO_HTTP_CONNECTCODE, &connectCode);
     const QString proxyName = proxy.host + QLatin1Char(':') + QString::number(proxy.port);
     using K = NetError::Kind;
-    if (viaProxy && connectCode == 407)
+    // 407 asks for a login; some proxies answer a wrong login with 401.
+    if (viaProxy && (connectCode == 407 || connectCode == 401))
         throw NetError(K::ProxyLogin,
-                       QStringLiteral("Прокси-сервер %1 отклонил логин и пароль (407).").arg(proxyName), 407);
+                       QStringLiteral("Прокси-сервер %1 отклонил логин и пароль (ответ %2).")
+                           .arg(proxyName)
+                           .arg(connectCode),
+                       int(connectCode));
     if (viaProxy && connectCode != 0 && (connectCode < 200 || connectCode > 299))
         throw NetError(K::ProxyConnection,
                        QStringLiteral("Прокси-сервер %1 не открыл соединение с %2 (ответ %3).")
