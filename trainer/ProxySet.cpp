@@ -34,6 +34,10 @@ public:
 TForm6::TForm6(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TForm6>())
 {
     ui->setupUi(this);
+    // Tahoma 8 pt, as the main window; where it is missing DejaVu Sans stands in.
+    QFont::insertSubstitutions(QStringLiteral("Tahoma"),
+                               {QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")});
+    setFont(QFont(QStringLiteral("Tahoma"), 8));
     // A fixed dialog frame.
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint
                    | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
