@@ -2,10 +2,8 @@
 
 #include "Application.h"
 #include "Catalogue.h"
-#include "Main.h"
 #include "MessageBox.h"
 #include "Paths.h"
-#include "RequestWait.h"
 #include "ui_LoadingWindow.h"
 
 #include <QCloseEvent>
@@ -71,12 +69,13 @@ void TForm5::Timer1Timer()
     Timer1->stop();
     // A request of another handler (the update check at start) is still running: the tick
     // comes again once it has ended, so that two operations never overlap.
-    if (net::RequestInProgress()) {
+    if (Network.requestRunning && Network.requestRunning()) {
         Timer1->start();
         return;
     }
-    if (Form1 && Form1->NetChecking()) {
-        Form1->SetRequestHeaders();
+    if (Network.netChecking && Network.netChecking()) {
+        if (Network.setRequestHeaders)
+            Network.setRequestHeaders();
         DownloadVariants();
         FinishLoading();
         return;
@@ -132,4 +131,10 @@ void TForm5::keyPressEvent(QKeyEvent *event)
     if (event->key() == Qt::Key_Escape)
         return; // Escape would reject (close) the dialog
     QDialog::keyPressEvent(event);
+}
+
+void TForm5::DownloadVariants()
+{
+    // The pack download and installation joins here; until then a start with network access
+    // goes on with the catalogue as it stands.
 }

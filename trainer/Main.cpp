@@ -224,6 +224,7 @@ void TForm1::FormShow()
         Form5->Targets.mainWindow = this;
         Form5->Targets.focusTarget = page0.Edit1;
         Form5->Targets.dataDir = DataDir();
+        Form5->Network = NetworkForLoading();
         Form5->ShowAndStart();
     }
     // Step 7: the automatic update check (when AutoVerUpdate) runs here once the update area exists.

@@ -19,6 +19,7 @@ namespace audio { class MediaPlayer; }
 #include "ui_Page16Task3Rec.h"
 #include "SilenceWatch.h"
 #include "HttpClient.h"
+#include "LoadingWindow.h"
 
 #include <QElapsedTimer>
 #include <functional>
@@ -149,6 +150,8 @@ public:
     void HttpGetToFile(const QString &path, const QString &fileName, const net::Progress &progress = {});
     QString HttpPostForm(const QString &path, const QList<net::FormField> &fields);
     void SpeedButton4Click(); // network settings dialog, not modal; disables this window
+    // What the loading window's tick needs of the network (NetChecking, header fields).
+    LoadingNetwork NetworkForLoading();
     // ---- end MainNet.cpp ----
 
     // ---- Sound devices and level meter (MainSound.cpp) ----

@@ -62,3 +62,12 @@ void TForm1::SpeedButton4Click()
     Form6->raise();
     Form6->activateWindow();
 }
+
+LoadingNetwork TForm1::NetworkForLoading()
+{
+    LoadingNetwork network;
+    network.requestRunning = [] { return net::RequestInProgress(); };
+    network.netChecking = [this] { return NetChecking(); };
+    network.setRequestHeaders = [this] { SetRequestHeaders(); };
+    return network;
+}

@@ -159,6 +159,7 @@ TEST_F(NetCheckingTest, LoadingSequenceChecksFirstThenSetsTheHeaderFields)
     Form5 = new TForm5(form.get());
     Form5->Targets.mainWindow = form.get();
     Form5->Targets.dataDir = form->DataDir();
+    Form5->Network = form->NetworkForLoading();
     form->setEnabled(false);
     Form5->Timer1Timer();
     EXPECT_TRUE(form->isEnabled());
@@ -191,6 +192,7 @@ TEST_F(NetCheckingTest, LoadingTickWaitsWhileAnotherRequestRuns)
     Form5 = new TForm5(form.get());
     Form5->Targets.mainWindow = form.get();
     Form5->Targets.dataDir = form->DataDir();
+    Form5->Network = form->NetworkForLoading();
     rig.SetMode(QStringLiteral("slow 200"));
     WriteFileBytes(rig.Www() + QStringLiteral("page.txt"), QByteArray(300, 'x'));
     // While a slow request runs, the loading tick fires but waits for it.
