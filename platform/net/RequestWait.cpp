@@ -40,8 +40,11 @@ void RunWhileWindowsWait(const std::function<void()> &work)
         QMetaObject::invokeMethod(loopPtr, "quit", Qt::QueuedConnection);
     });
     // The loop object outlives the worker: the thread is joined below before it goes away.
-    while (!shared->done)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    while (!shared->done) {
+        // A loop that cannot run (the application is quitting) leaves the waiting to join().
+        if (loop.exec(QEventLoop::ExcludeUserInputEvents) != 0)
+            break;
+    }
     worker.join();
     --g_waiting;
     if (shared->error)
