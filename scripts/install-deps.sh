@@ -16,7 +16,7 @@ PACKAGES=(
   # tests and the test rig
   googletest libgtest-dev
   pulseaudio pulseaudio-utils xvfb xauth x11-utils xdotool imagemagick
-  espeak-ng sox libsox-fmt-mp3 lame openssl python3 zip unzip xdg-utils gstreamer1.0-plugins-base-apps
+  espeak-ng sox libsox-fmt-mp3 lame openssl python3 tinyproxy zip unzip xdg-utils gstreamer1.0-plugins-base-apps
   chromium
   # desktop installation and the uninstaller's tests: desktop-entry launcher, window manager
   libglib2.0-bin xdg-user-dirs openbox

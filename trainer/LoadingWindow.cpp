@@ -67,7 +67,19 @@ void TForm5::ShowAndStart()
 void TForm5::Timer1Timer()
 {
     Timer1->stop();
-    // Online branch (connectivity check, then DownloadVariants) joins here with the network issue.
+    // A request of another handler (the update check at start) is still running: the tick
+    // comes again once it has ended, so that two operations never overlap.
+    if (Network.requestRunning && Network.requestRunning()) {
+        Timer1->start();
+        return;
+    }
+    if (Network.netChecking && Network.netChecking()) {
+        if (Network.setRequestHeaders)
+            Network.setRequestHeaders();
+        DownloadVariants();
+        FinishLoading();
+        return;
+    }
     const QString dataDir = WithTrailingSeparator(Targets.dataDir);
     if (!QFileInfo::exists(dataDir + StoredToNativePath(BuiltInArchive))) {
         ShowMessageBox(this, QStringLiteral("Отсутсвует соединение с сервером"),
@@ -119,4 +131,10 @@ void TForm5::keyPressEvent(QKeyEvent *event)
     if (event->key() == Qt::Key_Escape)
         return; // Escape would reject (close) the dialog
     QDialog::keyPressEvent(event);
+}
+
+void TForm5::DownloadVariants()
+{
+    // The pack download and installation joins here; until then a start with network access
+    // goes on with the catalogue as it stands.
 }

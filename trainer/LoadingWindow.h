@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class QComboBox;
@@ -23,6 +24,14 @@ struct LoadingTargets {
     QString dataDir;                 // the data folder, ending with a separator
 };
 
+// What the loading sequence asks of the main window's network. Without a check it works
+// offline.
+struct LoadingNetwork {
+    std::function<bool()> requestRunning;    // a request of another handler has not ended yet
+    std::function<bool()> netChecking;       // NetChecking
+    std::function<void()> setRequestHeaders; // the request header fields of the download step
+};
+
 // Fills the variant box from the catalogue (the box is not emptied first) and enables the box
 // and the view button when it holds items, selecting the first one.
 void SetListInComboBox(QComboBox *box, QWidget *viewButton, const QString &catalogueFile);
@@ -36,12 +45,16 @@ public:
     ~TForm5() override;
 
     LoadingTargets Targets;
+    LoadingNetwork Network;
     QTimer *Timer1 = nullptr;
 
     // Disables the main window, shows this window and starts its one-tick timer.
     void ShowAndStart();
     // The single tick: the loading sequence.
     void Timer1Timer();
+    // The download step, run when the vendor's server answers (after the request header
+    // fields are set): brings the pack store and the catalogue up to date.
+    void DownloadVariants();
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -8,6 +8,7 @@
 #include "LoadingWindow.h"
 #include "MessageBox.h"
 #include "Paths.h"
+#include "ProxySet.h"
 #include "Records.h"
 #include "Shell.h"
 #include "Tolmira.h"
@@ -119,8 +120,8 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent)
     connect(page0.SpeedButton17, &QToolButton::clicked, this, [this] {
         SpeedButton17MouseDown(page0.SpeedButton17->mapToGlobal(QPoint(0, page0.SpeedButton17->height())));
     });
-    // SpeedButton4 (network settings) and SpeedButton19 (update check) are connected by the
-    // network and update areas when they arrive.
+    connect(page0.SpeedButton4, &QToolButton::clicked, this, &TForm1::SpeedButton4Click);
+    // SpeedButton19 (update check) is connected by the update area when it arrives.
 
     auto *router = new EventRouter(this, [this](QObject *watched, QEvent *event) {
         if (watched == this && event->type() == QEvent::Resize) {
@@ -212,7 +213,9 @@ void TForm1::FormShow()
     // without a microphone they still run.
     if (ApplicationTerminating() && audio::ListSinks().empty())
         return;
-    // Step 5: the network settings dialog is pre-filled here once the network area exists.
+    // Step 5: the network settings dialog is pre-filled from the proxy settings.
+    if (Form6)
+        Form6->PreFill();
     setEnabled(false);
     if (Form5) {
         Form5->Targets.variantBox = page0.ComboBox1;
@@ -221,6 +224,7 @@ void TForm1::FormShow()
         Form5->Targets.mainWindow = this;
         Form5->Targets.focusTarget = page0.Edit1;
         Form5->Targets.dataDir = DataDir();
+        Form5->Network = NetworkForLoading();
         Form5->ShowAndStart();
     }
     // Step 7: the automatic update check (when AutoVerUpdate) runs here once the update area exists.

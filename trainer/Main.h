@@ -18,6 +18,8 @@ namespace audio { class MediaPlayer; }
 #include "ui_Page14Task3Prep.h"
 #include "ui_Page16Task3Rec.h"
 #include "SilenceWatch.h"
+#include "HttpClient.h"
+#include "LoadingWindow.h"
 
 #include <QElapsedTimer>
 #include <functional>
@@ -132,6 +134,25 @@ public:
     QElapsedTimer SilenceClock;
     QLabel *SilenceNoticeLabel = nullptr;
     // ---- end Main.cpp ----
+
+    // ---- Network (MainNet.cpp) ----
+    // The window's one HTTP client: the proxy of the last CheckProxy, the extra trusted
+    // certificates of the installation and, once the loading sequence set them, the request
+    // header fields. Requests run off the user-interface thread while it waits without input.
+    net::HttpClient Http;
+    void CheckProxy();       // loads the proxy settings into Http
+    bool NetChecking();      // GET of the vendor's root page; true on 2xx; never throws
+    void SetRequestHeaders(); // the request header fields of every request to the vendor
+    // Requests to the vendor's server ("https://" + VendorHost + path) with Http as it stands;
+    // they throw net::NetError.
+    QByteArray HttpGet(const QString &path, net::Transfer transfer = net::Transfer::Small,
+                       const net::Progress &progress = {});
+    void HttpGetToFile(const QString &path, const QString &fileName, const net::Progress &progress = {});
+    QString HttpPostForm(const QString &path, const QList<net::FormField> &fields);
+    void SpeedButton4Click(); // network settings dialog, not modal; disables this window
+    // What the loading window's tick needs of the network (NetChecking, header fields).
+    LoadingNetwork NetworkForLoading();
+    // ---- end MainNet.cpp ----
 
     // ---- Sound devices and level meter (MainSound.cpp) ----
     Ui::Page1Sound page1; // TabSheet2: device lists, volume sliders, meter gauge Gauge1

@@ -10,6 +10,7 @@
 #include "ProxySet.h"
 #include "Records.h"
 #include "TestSupport.h"
+#include "Tolmira.h"
 #include "VerSound.h"
 #include "WavFile.h"
 #include "viewOGE.h"
@@ -57,6 +58,9 @@ protected:
         install.start(QStringLiteral("bash"), {SourceDir() + QStringLiteral("/scripts/install.sh")});
         ASSERT_TRUE(install.waitForFinished(120000));
         ASSERT_EQ(install.exitCode(), 0) << install.readAllStandardError().toStdString();
+        // No vendor server (a loopback port where nothing listens): the start works offline.
+        IniWriteString(env.dataFolder() + QStringLiteral("setting.ini"), QStringLiteral("install"),
+                       QStringLiteral("VendorHost"), QStringLiteral("127.0.0.1:9"));
 
         // Speech to play into the default microphone during the answers.
         speech = env.root() + QStringLiteral("/speech.wav");

@@ -2,6 +2,7 @@
 // the chosen variant, and F1.
 #include "LoadingWindow.h"
 #include "MainTestSupport.h"
+#include "Tolmira.h"
 #include "ui_viewOGE.h"
 #include "viewOGE.h"
 
@@ -15,6 +16,9 @@ TEST_F(MainWindowTest, FirstShowHandsOverAndF1OpensTheHelp)
     WriteFileBytes(env.dataFolder() + QStringLiteral("Variants.ini"),
                    "[list]\r\nOrvikOGEVarPack0=Pack0\r\n[OrvikOGEVarPack0]\r\n"
                    "\xc2\xe0\xf0\xe8\xe0\xed\xf2 0=Variants\\OGE\\Pack0\\0.ovfp\r\n");
+    // No vendor server (a loopback port where nothing listens): the start works offline.
+    IniWriteString(env.dataFolder() + QStringLiteral("setting.ini"), QStringLiteral("install"),
+                   QStringLiteral("VendorHost"), QStringLiteral("127.0.0.1:9"));
     Form5 = new TForm5(form.get());
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));

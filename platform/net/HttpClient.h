@@ -1,0 +1,90 @@
+#pragma once
+// The trainer's HTTP client: GET into memory or into a file and POST of form fields, over HTTPS
+// with the server's certificate and host name verified (TLS 1.2 or newer), no redirects
+// followed, directly or through an HTTP proxy (CONNECT tunnel, Basic login).
+//
+// The client is a value: its settings are copied into each request, so a request that runs on
+// another thread never sees a later change of the settings. Every call blocks until the request
+// ends; failures are thrown as NetError.
+#include "Errors.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+#include <functional>
+
+namespace net {
+
+class NetError : public OrvikError {
+public:
+    enum class Kind {
+        Connection,      // no connection to the server (name, refused, dropped)
+        Certificate,     // TLS failed: untrusted certificate, wrong host name, handshake
+        ProxyConnection, // the proxy cannot be reached or refused the tunnel
+        ProxyLogin,      // the proxy refused the login (407)
+        HttpStatus,      // the server answered with a status other than 2xx (redirects included)
+        Timeout,         // a time-out of Timeouts
+        Cancelled,       // the progress callback asked to stop
+        File,            // the target file could not be written
+        Other,
+    };
+    NetError(Kind kind, const QString &message, int status = 0)
+        : OrvikError(message), m_kind(kind), m_status(status) {}
+    Kind kind() const { return m_kind; }
+    int status() const { return m_status; } // HTTP status (HttpStatus, ProxyLogin), else 0
+
+private:
+    Kind m_kind;
+    int m_status;
+};
+
+// Every time-out of the client, in one place.
+struct Timeouts {
+    int connectMs = 15000;              // name look-up, TCP, proxy tunnel and TLS handshake
+    int smallRequestMs = 30000;         // whole request, for pages, lists and form answers
+    int lowSpeedBytesPerSecond = 1024;  // large bodies: abort when slower than this ...
+    int lowSpeedSeconds = 30;           // ... for this many seconds in a row
+};
+
+struct ProxySettings {
+    QString host;            // empty: no proxy
+    int port = 0;            // 0 when there is no proxy
+    bool basicAuth = false;  // send user and password to the proxy by the Basic scheme
+    QString user;
+    QString password;        // plain text, in memory only
+};
+
+using Header = QPair<QByteArray, QByteArray>;       // name, value
+using FormField = QPair<QString, QString>;          // name, value (sent as UTF-8)
+// Bytes received so far and the expected total (0 when unknown). Called on the thread that
+// runs the request; returning false cancels it (NetError::Kind::Cancelled).
+using Progress = std::function<bool(qint64 received, qint64 total)>;
+
+// How long a GET may take: a small answer has a time limit for the whole request, a large body
+// only the low-speed abort.
+enum class Transfer { Small, Large };
+
+class HttpClient {
+public:
+    ProxySettings proxy;
+    QList<Header> headers;  // request header fields sent with every request
+    QString extraCaFile;    // PEM file of certificates trusted besides the system's roots
+    Timeouts timeouts;
+
+    // GET; the body of a 2xx answer.
+    QByteArray Get(const QString &url, Transfer transfer = Transfer::Small,
+                   const Progress &progress = {}) const;
+    // GET of a large body into `path`: written to a fresh file beside it and renamed into place
+    // only when the whole body arrived; on failure nothing is left at `path`'s side.
+    void GetToFile(const QString &url, const QString &path, const Progress &progress = {}) const;
+    // POST of URL-encoded form fields (UTF-8); the answer as UTF-8 text.
+    QString PostForm(const QString &url, const QList<FormField> &fields) const;
+};
+
+// "name=value&..." with both sides percent-encoded from UTF-8, as an HTML form sends them
+// (blanks as "+").
+QByteArray EncodeFormFields(const QList<FormField> &fields);
+
+} // namespace net

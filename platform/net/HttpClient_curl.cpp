@@ -1,0 +1,318 @@
+// HttpClient on libcurl with OpenSSL. Each request uses a handle of its own, so requests never
+// share state, and settings are read only from the client the request was started with.
+#include "HttpClient.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QUrl>
+
+#include <curl/curl.h>
+
+#include <memory>
+#include <mutex>
+
+namespace net {
+namespace {
+
+void GlobalInit()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct EasyDeleter {
+    void operator()(CURL *h) const { curl_easy_cleanup(h); }
+};
+struct ListDeleter {
+    void operator()(curl_slist *l) const { curl_slist_free_all(l); }
+};
+
+// Where the body goes and how progress is reported.
+struct Sink {
+    QByteArray *memory = nullptr;
+    QSaveFile *file = nullptr;
+    bool fileFailed = false;
+    const Progress *progress = nullptr;
+};
+
+size_t WriteBody(char *data, size_t size, size_t count, void *user)
+{
+    auto *sink = static_cast<Sink *>(user);
+    const size_t bytes = size * count;
+    if (sink->memory) {
+        sink->memory->append(data, qsizetype(bytes));
+        return bytes;
+    }
+    if (sink->file->write(data, qint64(bytes)) != qint64(bytes)) {
+        sink->fileFailed = true;
+        return 0; // curl ends the transfer with CURLE_WRITE_ERROR
+    }
+    return bytes;
+}
+
+int OnProgress(void *user, curl_off_t total, curl_off_t received, curl_off_t, curl_off_t)
+{
+    auto *sink = static_cast<Sink *>(user);
+    if (sink->progress && *sink->progress && !(*sink->progress)(qint64(received), qint64(total)))
+        return 1; // CURLE_ABORTED_BY_CALLBACK
+    return 0;
+}
+
+QByteArray ReadPemFile(const QString &path)
+{
+    QFile f(path);
+    if (path.isEmpty() || !f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+// The system's roots (curl's own bundle) followed by the extra certificates. Empty when there
+// are no extra certificates: curl then uses the system's roots as it always does.
+QByteArray TrustedRoots(const QString &extraCaFile)
+{
+    const QByteArray extra = ReadPemFile(extraCaFile);
+    if (extra.trimmed().isEmpty())
+        return {};
+    QByteArray bundle;
+    std::unique_ptr<CURL, EasyDeleter> probe(curl_easy_init());
+    char *systemBundle = nullptr;
+    if (probe && curl_easy_getinfo(probe.get(), CURLINFO_CAINFO, &systemBundle) == CURLE_OK && systemBundle)
+        bundle = ReadPemFile(QString::fromLocal8Bit(systemBundle));
+    if (!bundle.isEmpty() && !bundle.endsWith('\n'))
+        bundle.append('\n');
+    bundle.append(extra);
+    return bundle;
+}
+
+QString HostOf(const QString &url)
+{
+    const QUrl u(url);
+    return u.port() > 0 ? u.host() + QLatin1Char(':') + QString::number(u.port()) : u.host();
+}
+
+// The proxy as curl takes it: "http://host:port". Only a host name or address is accepted,
+// so that the setting cannot bring in another scheme, a login or a path.
+QByteArray ProxyUrl(const ProxySettings &proxy)
+{
+    const QString host = proxy.host.trimmed();
+    for (const QChar c : host) {
+        if (!(c.isLetterOrNumber() || c == QLatin1Char('.') || c == QLatin1Char('-')
+              || c == QLatin1Char(':') || c == QLatin1Char('_') || c == QLatin1Char('[')
+              || c == QLatin1Char(']')))
+            throw NetError(NetError::Kind::ProxyConnection,
+                           QStringLiteral("Неверный адрес прокси-сервера: \"%1\".").arg(host));
+    }
+    if (proxy.port < 1 || proxy.port > 65535)
+        throw NetError(NetError::Kind::ProxyConnection,
+                       QStringLiteral("Неверный порт прокси-сервера: %1.").arg(proxy.port));
+    QString h = host;
+    if (h.contains(QLatin1Char(':')) && !h.startsWith(QLatin1Char('[')))
+        h = QLatin1Char('[') + h + QLatin1Char(']'); // an IPv6 address
+    return (QStringLiteral("http://") + h + QLatin1Char(':') + QString::number(proxy.port)).toUtf8();
+}
+
+[[noreturn]] void ThrowFailure(CURL *h, CURLcode code, const char *detailBuffer, const QString &url,
+                               const ProxySettings &proxy, const Sink &sink)
+{
+    const QString host = HostOf(url);
+    QString detail = QString::fromUtf8(detailBuffer).trimmed();
+    if (detail.isEmpty())
+        detail = QString::fromUtf8(curl_easy_strerror(code));
+    const bool viaProxy = !proxy.host.isEmpty();
+    long connectCode = 0;
+    curl_easy_getinfo(h, CURLINFO_HTTP_CONNECTCODE, &connectCode);
+    const QString proxyName = proxy.host + QLatin1Char(':') + QString::number(proxy.port);
+    using K = NetError::Kind;
+    // 407 asks for a login; some proxies answer a wrong login with 401.
+    if (viaProxy && (connectCode == 407 || connectCode == 401))
+        throw NetError(K::ProxyLogin,
+                       QStringLiteral("Прокси-сервер %1 отклонил логин и пароль (ответ %2).")
+                           .arg(proxyName)
+                           .arg(connectCode),
+                       int(connectCode));
+    if (viaProxy && connectCode != 0 && (connectCode < 200 || connectCode > 299))
+        throw NetError(K::ProxyConnection,
+                       QStringLiteral("Прокси-сервер %1 не открыл соединение с %2 (ответ %3).")
+                           .arg(proxyName, host)
+                           .arg(connectCode),
+                       int(connectCode));
+    switch (code) {
+    case CURLE_OPERATION_TIMEDOUT:
+        throw NetError(K::Timeout, QStringLiteral("Сервер %1 не ответил вовремя: %2").arg(host, detail));
+    case CURLE_ABORTED_BY_CALLBACK:
+        throw NetError(K::Cancelled, QStringLiteral("Загрузка с сервера %1 прервана.").arg(host));
+    case CURLE_WRITE_ERROR:
+        if (sink.fileFailed)
+            throw NetError(K::File, QStringLiteral("Не удалось записать файл \"%1\": %2")
+                                        .arg(sink.file->fileName(), sink.file->errorString()));
+        break;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+        throw NetError(K::Certificate,
+                       QStringLiteral("Не удалось установить защищённое соединение с сервером %1 "
+                                      "(сертификат сервера не подтверждён): %2").arg(host, detail));
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        throw NetError(K::ProxyConnection,
+                       QStringLiteral("Прокси-сервер %1 не найден: %2").arg(proxyName, detail));
+    case CURLE_COULDNT_CONNECT:
+        if (viaProxy && connectCode == 0)
+            throw NetError(K::ProxyConnection,
+                           QStringLiteral("Нет соединения с прокси-сервером %1: %2").arg(proxyName, detail));
+        break;
+    default:
+        break;
+    }
+    throw NetError(K::Connection, QStringLiteral("Нет соединения с сервером %1: %2").arg(host, detail));
+}
+
+// Runs one request; the body goes to `sink`. Throws NetError unless the answer is 2xx.
+void Perform(const HttpClient &client, const QString &url, Transfer transfer, Sink &sink,
+             const QByteArray *postBody)
+{
+    GlobalInit();
+    std::unique_ptr<CURL, EasyDeleter> handle(curl_easy_init());
+    if (!handle)
+        throw NetError(NetError::Kind::Other, QStringLiteral("Не удалось подготовить запрос к серверу."));
+    CURL *h = handle.get();
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    const QByteArray urlBytes = url.toUtf8();
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl_easy_setopt(h, CURLOPT_URL, urlBytes.constData());
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+    // Certificate and host name always verified; TLS 1.2 or newer.
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(h, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
+    const QByteArray roots = TrustedRoots(client.extraCaFile);
+    curl_blob rootsBlob{const_cast<char *>(roots.constData()), size_t(roots.size()), CURL_BLOB_NOCOPY};
+    if (!roots.isEmpty())
+        curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &rootsBlob);
+
+    // The proxy: none at all (also none from the environment), or an HTTP proxy tunnelling TLS.
+    QByteArray proxyUrl, proxyUser, proxyPassword;
+    if (client.proxy.host.trimmed().isEmpty()) {
+        curl_easy_setopt(h, CURLOPT_PROXY, "");
+    } else {
+        proxyUrl = ProxyUrl(client.proxy);
+        curl_easy_setopt(h, CURLOPT_PROXY, proxyUrl.constData());
+        curl_easy_setopt(h, CURLOPT_PROXYTYPE, long(CURLPROXY_HTTP));
+        curl_easy_setopt(h, CURLOPT_HTTPPROXYTUNNEL, 1L);
+        if (client.proxy.basicAuth) {
+            proxyUser = client.proxy.user.toUtf8();
+            proxyPassword = client.proxy.password.toUtf8();
+            curl_easy_setopt(h, CURLOPT_PROXYAUTH, long(CURLAUTH_BASIC));
+            curl_easy_setopt(h, CURLOPT_PROXYUSERNAME, proxyUser.constData());
+            curl_easy_setopt(h, CURLOPT_PROXYPASSWORD, proxyPassword.constData());
+        }
+    }
+
+    const Timeouts &t = client.timeouts;
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(t.connectMs));
+    if (transfer == Transfer::Small)
+        curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, long(t.smallRequestMs));
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, long(t.lowSpeedBytesPerSecond));
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, long(t.lowSpeedSeconds));
+
+    std::unique_ptr<curl_slist, ListDeleter> headerList;
+    for (const Header &field : client.headers) {
+        const QByteArray line = field.first + ": " + field.second;
+        curl_slist *next = curl_slist_append(headerList.get(), line.constData());
+        if (!next)
+            throw NetError(NetError::Kind::Other, QStringLiteral("Не удалось подготовить запрос к серверу."));
+        (void)headerList.release();
+        headerList.reset(next);
+    }
+    if (headerList)
+        curl_easy_setopt(h, CURLOPT_HTTPHEADER, headerList.get());
+    if (postBody) {
+        curl_easy_setopt(h, CURLOPT_POST, 1L);
+        curl_easy_setopt(h, CURLOPT_POSTFIELDS, postBody->constData());
+        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(postBody->size()));
+    }
+
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &WriteBody);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &sink);
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+
+    const CURLcode code = curl_easy_perform(h);
+    // The password's copy is no longer needed.
+    proxyPassword.fill('\0');
+    if (code != CURLE_OK)
+        ThrowFailure(h, code, errorBuffer, url, client.proxy, sink);
+    long status = 0;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    if (status < 200 || status > 299)
+        throw NetError(NetError::Kind::HttpStatus,
+                       QStringLiteral("Сервер %1 ответил на запрос %2 кодом HTTP %3.")
+                           .arg(HostOf(url), QUrl(url).path())
+                           .arg(status),
+                       int(status));
+}
+
+} // namespace
+
+QByteArray EncodeFormFields(const QList<FormField> &fields)
+{
+    QByteArray out;
+    for (const FormField &field : fields) {
+        if (!out.isEmpty())
+            out.append('&');
+        out.append(field.first.toUtf8().toPercentEncoding("*-._ ").replace(' ', '+'));
+        out.append('=');
+        out.append(field.second.toUtf8().toPercentEncoding("*-._ ").replace(' ', '+'));
+    }
+    return out;
+}
+
+QByteArray HttpClient::Get(const QString &url, Transfer transfer, const Progress &progress) const
+{
+    QByteArray body;
+    Sink sink;
+    sink.memory = &body;
+    sink.progress = &progress;
+    Perform(*this, url, transfer, sink, nullptr);
+    return body;
+}
+
+void HttpClient::GetToFile(const QString &url, const QString &path, const Progress &progress) const
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw NetError(NetError::Kind::File,
+                       QStringLiteral("Не удалось создать файл \"%1\": %2").arg(path, file.errorString()));
+    Sink sink;
+    sink.file = &file;
+    sink.progress = &progress;
+    try {
+        Perform(*this, url, Transfer::Large, sink, nullptr);
+    } catch (...) {
+        file.cancelWriting();
+        throw;
+    }
+    if (!file.commit())
+        throw NetError(NetError::Kind::File,
+                       QStringLiteral("Не удалось записать файл \"%1\": %2").arg(path, file.errorString()));
+}
+
+QString HttpClient::PostForm(const QString &url, const QList<FormField> &fields) const
+{
+    const QByteArray form = EncodeFormFields(fields);
+    QByteArray body;
+    Sink sink;
+    sink.memory = &body;
+    // curl marks the body "application/x-www-form-urlencoded", as a browser's form does.
+    Perform(*this, url, Transfer::Small, sink, &form);
+    return QString::fromUtf8(body);
+}
+
+} // namespace net

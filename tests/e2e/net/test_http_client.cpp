@@ -1,0 +1,204 @@
+// The HTTP client against the stand-in vendor server and tinyproxy on loopback.
+#include "HttpClient.h"
+#include "RigNet.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+using net::HttpClient;
+using net::NetError;
+using Kind = NetError::Kind;
+
+namespace {
+
+class HttpClientTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(rig.dir.isEmpty());
+        rig.SetMode(QStringLiteral("normal"));
+        rig.ClearLog();
+        client.extraCaFile = rig.CaFile();
+    }
+    void TearDown() override { rig.SetMode(QStringLiteral("normal")); }
+
+    QString Url(const QString &path, int port = 0) const
+    {
+        return QStringLiteral("https://") + rig.Host(port ? port : rig.Port()) + path;
+    }
+    // The kind of NetError a GET throws (Other when it does not throw at all).
+    static Kind FailureOf(const std::function<void()> &request, QString *message = nullptr)
+    {
+        try {
+            request();
+        } catch (const NetError &e) {
+            if (message)
+                *message = e.message();
+            return e.kind();
+        }
+        return Kind::Other;
+    }
+
+    NetRig rig;
+    HttpClient client;
+};
+
+TEST_F(HttpClientTest, GetPostAndHeaderFieldsReachTheServer)
+{
+    WriteFileBytes(rig.Www() + QStringLiteral("dir/file.txt"), "payload");
+    client.headers = {{"User-Agent", "Test agent"}, {"Accept-Language", "ru"}};
+    EXPECT_EQ(client.Get(Url(QStringLiteral("/"))), QByteArray("OK"));
+    EXPECT_EQ(client.Get(Url(QStringLiteral("/dir/file.txt"))), QByteArray("payload"));
+    WriteFileBytes(rig.Www() + QStringLiteral("form.php"), "ответ");
+    EXPECT_EQ(client.PostForm(Url(QStringLiteral("/form.php")),
+                              {{QStringLiteral("TypeRequest"), QStringLiteral("GetList")},
+                               {QStringLiteral("RegLogin"), QStringLiteral("Иванов & сын=1")}}),
+              QStringLiteral("ответ"));
+
+    const auto log = rig.Requests();
+    ASSERT_EQ(log.size(), 3);
+    EXPECT_EQ(log[0][QStringLiteral("method")].toString(), QStringLiteral("GET"));
+    EXPECT_EQ(log[1][QStringLiteral("path")].toString(), QStringLiteral("/dir/file.txt"));
+    const QJsonObject headers = log[1][QStringLiteral("headers")].toObject();
+    EXPECT_EQ(headers[QStringLiteral("User-Agent")].toString(), QStringLiteral("Test agent"));
+    EXPECT_EQ(headers[QStringLiteral("Accept-Language")].toString(), QStringLiteral("ru"));
+    EXPECT_EQ(log[2][QStringLiteral("method")].toString(), QStringLiteral("POST"));
+    const QJsonObject form = log[2][QStringLiteral("form")].toObject();
+    EXPECT_EQ(form[QStringLiteral("TypeRequest")].toString(), QStringLiteral("GetList"));
+    EXPECT_EQ(form[QStringLiteral("RegLogin")].toString(), QStringLiteral("Иванов & сын=1"));
+    EXPECT_TRUE(log[2][QStringLiteral("headers")].toObject()[QStringLiteral("Content-Type")].toString().startsWith(
+        QStringLiteral("application/x-www-form-urlencoded")));
+}
+
+TEST_F(HttpClientTest, TheTestCaIsTrustedOnlyThroughTheExtraCaFile)
+{
+    client.extraCaFile.clear();
+    EXPECT_EQ(FailureOf([&] { client.Get(Url(QStringLiteral("/"))); }), Kind::Certificate);
+    client.extraCaFile = rig.dir + QStringLiteral("/missing.pem");
+    EXPECT_EQ(FailureOf([&] { client.Get(Url(QStringLiteral("/"))); }), Kind::Certificate);
+    client.extraCaFile = rig.CaFile();
+    EXPECT_EQ(client.Get(Url(QStringLiteral("/"))), QByteArray("OK"));
+}
+
+TEST_F(HttpClientTest, FailuresComeBackAsOneErrorTypeWithReadableMessages)
+{
+    client.timeouts.smallRequestMs = 2000;
+    struct Case {
+        const char *name;
+        QString mode;
+        int port;
+        Kind kind;
+        int status;
+    };
+    const Case cases[] = {
+        {"no server", QStringLiteral("normal"), NetRig::ClosedPort(), Kind::Connection, 0},
+        {"untrusted certificate", QStringLiteral("normal"), rig.PortUntrusted(), Kind::Certificate, 0},
+        {"certificate of another host", QStringLiteral("normal"), rig.PortWrongHost(), Kind::Certificate, 0},
+        {"redirect", QStringLiteral("redirect"), rig.Port(), Kind::HttpStatus, 302},
+        {"status 500", QStringLiteral("status 500"), rig.Port(), Kind::HttpStatus, 500},
+        {"dropped connection", QStringLiteral("drop"), rig.Port(), Kind::Connection, 0},
+        {"no answer", QStringLiteral("stall"), rig.Port(), Kind::Timeout, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        rig.SetMode(c.mode);
+        rig.ClearLog();
+        QElapsedTimer clock;
+        clock.start();
+        try {
+            client.Get(Url(QStringLiteral("/"), c.port));
+            ADD_FAILURE() << "no error";
+        } catch (const NetError &e) {
+            EXPECT_EQ(e.kind(), c.kind) << e.message().toStdString();
+            EXPECT_EQ(e.status(), c.status);
+            EXPECT_FALSE(e.message().isEmpty());
+        }
+        EXPECT_LT(clock.elapsed(), 2000 + 1500);
+        // The redirect is not followed.
+        for (const QJsonObject &entry : rig.Requests())
+            EXPECT_NE(entry[QStringLiteral("path")].toString(), QStringLiteral("/moved"));
+    }
+}
+
+TEST_F(HttpClientTest, ProxiesTunnelTheConnectionAndCheckTheLogin)
+{
+    // Proxies in the environment are never used: an empty proxy host means a direct connection.
+    qputenv("https_proxy", "http://127.0.0.1:9");
+    qputenv("HTTPS_PROXY", "http://127.0.0.1:9");
+    EXPECT_EQ(client.Get(Url(QStringLiteral("/"))), QByteArray("OK"));
+    qunsetenv("https_proxy");
+    qunsetenv("HTTPS_PROXY");
+
+    client.proxy = {QStringLiteral("127.0.0.1"), rig.ProxyPort("open"), false, {}, {}};
+    EXPECT_EQ(client.Get(Url(QStringLiteral("/"))), QByteArray("OK"));
+    EXPECT_TRUE(rig.ProxyLog("open").contains(QStringLiteral("CONNECT %1 HTTP/1.1").arg(rig.Host())));
+
+    client.proxy = {QStringLiteral("127.0.0.1"), rig.ProxyPort("auth"), true, QStringLiteral("orvik"), rig.ProxyPassword()};
+    EXPECT_EQ(client.Get(Url(QStringLiteral("/"))), QByteArray("OK"));
+    EXPECT_TRUE(rig.ProxyLog("auth").contains(QStringLiteral("CONNECT %1 HTTP/1.1").arg(rig.Host())));
+
+    QString message;
+    client.proxy.password = QStringLiteral("wrong");
+    EXPECT_EQ(FailureOf([&] { client.Get(Url(QStringLiteral("/"))); }, &message), Kind::ProxyLogin);
+    EXPECT_FALSE(message.contains(QStringLiteral("wrong"))) << "the password is never shown";
+    client.proxy.basicAuth = false;
+    EXPECT_EQ(FailureOf([&] { client.Get(Url(QStringLiteral("/"))); }), Kind::ProxyLogin);
+
+    client.proxy = {QStringLiteral("127.0.0.1"), NetRig::ClosedPort(), false, {}, {}};
+    EXPECT_EQ(FailureOf([&] { client.Get(Url(QStringLiteral("/"))); }), Kind::ProxyConnection);
+    // A proxy setting is a host, never a scheme, a login or a path.
+    client.proxy = {QStringLiteral("user:pw@127.0.0.1/x"), rig.ProxyPort("open"), false, {}, {}};
+    EXPECT_EQ(FailureOf([&] { client.Get(Url(QStringLiteral("/"))); }), Kind::ProxyConnection);
+}
+
+TEST_F(HttpClientTest, LargeBodiesGoToAFileWithProgressAndNothingIsLeftOnFailure)
+{
+    QByteArray body(600 * 1024, '\0');
+    for (int i = 0; i < body.size(); ++i)
+        body[i] = char(i * 7 % 251);
+    WriteFileBytes(rig.Www() + QStringLiteral("big.bin"), body);
+    const QString target = QDir::tempPath() + QStringLiteral("/orvik-net-%1/big.bin").arg(QCoreApplication::applicationPid());
+    QDir().mkpath(QFileInfo(target).path());
+
+    rig.SetMode(QStringLiteral("slow 2000000"));
+    qint64 lastReceived = 0, total = 0;
+    int calls = 0;
+    client.GetToFile(Url(QStringLiteral("/big.bin")), target, [&](qint64 received, qint64 all) {
+        ++calls;
+        EXPECT_GE(received, lastReceived);
+        lastReceived = received;
+        total = all;
+        return true;
+    });
+    EXPECT_EQ(ReadFileBytes(target), body);
+    EXPECT_GT(calls, 1);
+    EXPECT_EQ(lastReceived, body.size());
+    EXPECT_EQ(total, body.size());
+
+    // A cancelled download and a failed one leave the earlier file as it was and no other.
+    WriteFileBytes(target, "earlier");
+    EXPECT_EQ(FailureOf([&] {
+                  client.GetToFile(Url(QStringLiteral("/big.bin")), target,
+                                   [](qint64 received, qint64) { return received < 100000; });
+              }),
+              Kind::Cancelled);
+    rig.SetMode(QStringLiteral("status 500"));
+    EXPECT_EQ(FailureOf([&] { client.GetToFile(Url(QStringLiteral("/big.bin")), target); }), Kind::HttpStatus);
+    EXPECT_EQ(ReadFileBytes(target), QByteArray("earlier"));
+    EXPECT_EQ(QDir(QFileInfo(target).path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("big.bin")});
+
+    // A body that stops arriving ends by the low-speed abort.
+    client.timeouts.lowSpeedBytesPerSecond = 50000;
+    client.timeouts.lowSpeedSeconds = 1;
+    rig.SetMode(QStringLiteral("slow 2000"));
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(FailureOf([&] { client.GetToFile(Url(QStringLiteral("/big.bin")), target); }), Kind::Timeout);
+    EXPECT_LT(clock.elapsed(), 5000);
+    QDir(QFileInfo(target).path()).removeRecursively();
+}
+
+} // namespace

@@ -1,0 +1,73 @@
+// The main window's network: the proxy of its HTTP client, the connectivity check, the request
+// header fields and the network settings button.
+#include "Main.h"
+
+#include "NetSettings.h"
+#include "ProxySet.h"
+#include "RequestWait.h"
+
+void TForm1::CheckProxy()
+{
+    Http.proxy = ProxyForClient(SettingsFile());
+    Http.extraCaFile = ExtraCaFile(SettingsFile());
+}
+
+bool TForm1::NetChecking()
+{
+    try {
+        CheckProxy();
+        (void)HttpGet(QStringLiteral("/"));
+        return true;
+    } catch (...) {
+        // Every failure (connection, certificate, proxy, redirect, status, time-out) is "no".
+        return false;
+    }
+}
+
+void TForm1::SetRequestHeaders() { Http.headers = VendorRequestHeaders(SettingsFile()); }
+
+QByteArray TForm1::HttpGet(const QString &path, net::Transfer transfer, const net::Progress &progress)
+{
+    const net::HttpClient client = Http;
+    const QString url = VendorUrl(SettingsFile(), path);
+    QByteArray body;
+    net::RunWhileWindowsWait([&] { body = client.Get(url, transfer, progress); });
+    return body;
+}
+
+void TForm1::HttpGetToFile(const QString &path, const QString &fileName, const net::Progress &progress)
+{
+    const net::HttpClient client = Http;
+    const QString url = VendorUrl(SettingsFile(), path);
+    net::RunWhileWindowsWait([&] { client.GetToFile(url, fileName, progress); });
+}
+
+QString TForm1::HttpPostForm(const QString &path, const QList<net::FormField> &fields)
+{
+    const net::HttpClient client = Http;
+    const QString url = VendorUrl(SettingsFile(), path);
+    QString answer;
+    net::RunWhileWindowsWait([&] { answer = client.PostForm(url, fields); });
+    return answer;
+}
+
+void TForm1::SpeedButton4Click()
+{
+    if (!Form6)
+        return;
+    setEnabled(false);
+    // The dialog is a window of its own: it stays usable while its owner is disabled.
+    Form6->setEnabled(true);
+    Form6->show();
+    Form6->raise();
+    Form6->activateWindow();
+}
+
+LoadingNetwork TForm1::NetworkForLoading()
+{
+    LoadingNetwork network;
+    network.requestRunning = [] { return net::RequestInProgress(); };
+    network.netChecking = [this] { return NetChecking(); };
+    network.setRequestHeaders = [this] { SetRequestHeaders(); };
+    return network;
+}

@@ -1,0 +1,110 @@
+#include "NetSettings.h"
+
+#include "Errors.h"
+#include "Protect.h"
+#include "Tolmira.h"
+
+#include <QByteArray>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace {
+const QString kOptions = QStringLiteral("options");
+const QString kInstall = QStringLiteral("install");
+const QString kTrue = QStringLiteral("True");
+const QString kDefaultVendorHost = QStringLiteral("www.orvik-soft.ru");
+} // namespace
+
+net::ProxySettings ProxyForClient(const QString &settingsFile)
+{
+    net::ProxySettings proxy;
+    if (IniReadString(settingsFile, kOptions, QStringLiteral("ProxyCon"), QStringLiteral("False")) != kTrue)
+        return proxy;
+    proxy.host = IniReadString(settingsFile, kOptions, QStringLiteral("ProxyIP"), QStringLiteral("127.0.0.1"));
+    proxy.port = IniReadInteger(settingsFile, kOptions, QStringLiteral("ProxyPort"), 3128);
+    if (proxy.host.isEmpty()) {
+        // An empty proxy host means no proxy.
+        proxy.port = 0;
+    }
+    if (IniReadString(settingsFile, kOptions, QStringLiteral("ProxyAuth"), QStringLiteral("False")) != kTrue)
+        return proxy;
+    proxy.basicAuth = true;
+    proxy.user = IniReadString(settingsFile, kOptions, QStringLiteral("ProxyLogin"), QString());
+    proxy.password = ReadProxyPassword(
+        IniReadString(settingsFile, kOptions, QStringLiteral("ProxyPassword"), QString()));
+    return proxy;
+}
+
+QString ReadProxyPassword(const QString &storedValue)
+{
+    if (storedValue.isEmpty())
+        return {};
+    const auto decoded = QByteArray::fromBase64Encoding(
+        storedValue.toLatin1(), QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
+    bool latin = true;
+    for (const QChar c : storedValue)
+        latin = latin && c.unicode() < 0x80;
+    if (!latin || decoded.decodingStatus != QByteArray::Base64DecodingStatus::Ok)
+        return {};
+    const QByteArray bytes = *decoded;
+    try {
+        std::string plain = protect::UnprotectForMachine(bytes.toStdString());
+        QString password = QString::fromUtf8(plain.data(), qsizetype(plain.size()));
+        std::fill(plain.begin(), plain.end(), '\0');
+        return password;
+    } catch (const protect::ProtectError &) {
+        return QString::fromUtf8(bytes); // the earlier form: Base64 of the UTF-8 text
+    }
+}
+
+QString ProtectProxyPassword(const QString &password)
+{
+    if (password.isEmpty())
+        return {};
+    std::string plain = password.toUtf8().toStdString();
+    try {
+        const std::string sealed = protect::ProtectForMachine(plain);
+        std::fill(plain.begin(), plain.end(), '\0');
+        return QString::fromLatin1(
+            QByteArray(sealed.data(), qsizetype(sealed.size())).toBase64());
+    } catch (const protect::ProtectError &e) {
+        std::fill(plain.begin(), plain.end(), '\0');
+        throw OrvikError(QStringLiteral("Не удалось защитить пароль прокси-сервера: %1")
+                             .arg(QString::fromUtf8(e.what())));
+    }
+}
+
+QString VendorHost(const QString &settingsFile)
+{
+    QString host = IniReadString(settingsFile, kInstall, QStringLiteral("VendorHost"), kDefaultVendorHost);
+    // A host name (with an optional port) only, so that the setting cannot turn the address
+    // into another one.
+    static const QRegularExpression hostRule(QStringLiteral("^[A-Za-z0-9.-]+(:[0-9]{1,5})?$"));
+    if (!hostRule.match(host).hasMatch())
+        host = kDefaultVendorHost;
+    return host;
+}
+
+QString VendorUrl(const QString &settingsFile, const QString &path)
+{
+    return QStringLiteral("https://") + VendorHost(settingsFile) + path;
+}
+
+QString ExtraCaFile(const QString &settingsFile)
+{
+    return IniReadString(settingsFile, kInstall, QStringLiteral("CAFile"), QString());
+}
+
+QList<net::Header> VendorRequestHeaders(const QString &settingsFile)
+{
+    const QString referer = IniReadString(settingsFile, kInstall, QStringLiteral("SiteUrl"),
+                                          VendorUrl(settingsFile, QStringLiteral("/")));
+    return {
+        {"User-Agent", "Mozilla/5.0 (Windows; U; Windows NT 5.1; ru; rv:1.9.0.10) Gecko/2009042316 Firefox/3.0.10"},
+        {"Accept", "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8"},
+        {"Accept-Language", "ru,en-us;q=0.7,en;q=0.3"},
+        {"Accept-Charset", "utf-8;q=0.7,*;q=0.7"},
+        {"Referer", referer.toUtf8()},
+    };
+}
