@@ -407,8 +407,8 @@ TEST_F(ExamEndToEnd, TwoRunsThenACancelledOne)
     EXPECT_FALSE(Form1->Timer4->isActive());
 }
 
-// A run taken with the keyboard and the mouse through the X server. The space bar toggles the
-// melody and never ends an answer; another account's files in the system's temporary folder
+// A run taken with the keyboard and the mouse through the X server. A vanished archive refuses
+// the start; the space bar toggles the melody and never ends an answer; another account's files in the system's temporary folder
 // change nothing; a task 2 sound that has gone is reported once and the run keeps its timing; a
 // close question left open while the last answer runs out leaves the three answers.
 TEST_F(ExamEndToEnd, KeysMouseAndAStaleCloseQuestion)
@@ -424,6 +424,19 @@ TEST_F(ExamEndToEnd, KeysMouseAndAStaleCloseQuestion)
         ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
 
     WalkToStart();
+    // The variant's archive has vanished: "Start Test" is refused and page 9 stays.
+    const QString archive = env.dataFolder() + QStringLiteral("Variants/OGE/Pack0/0.ovfp");
+    ASSERT_TRUE(QFile::rename(archive, archive + QStringLiteral(".away")));
+    Click("Button12");
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].icon, MsgIcon::Error);
+    EXPECT_TRUE(boxes.boxes[0].text.contains(QStringLiteral("Тестирование не может быть начато")));
+    EXPECT_EQ(Page(), page::PreStart);
+    EXPECT_FALSE(Form1->Timer3->isActive());
+    EXPECT_FALSE(QFileInfo::exists(StudentFolder()));
+    boxes.boxes.clear();
+    ASSERT_TRUE(QFile::rename(archive + QStringLiteral(".away"), archive));
+
     Click("Button12");
     ASSERT_EQ(Page(), page::CountDown) << boxes.texts().toStdString();
     EXPECT_TRUE(boxes.boxes.empty()) << boxes.texts().toStdString();
