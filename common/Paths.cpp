@@ -1,7 +1,33 @@
 #include "Paths.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace {
+const QString kTempFolderName = QStringLiteral("OrvikOGEPersonal");
+
+#ifdef Q_OS_UNIX
+// A folder of this account that no other account can write: where the temporary folder may go.
+bool IsOwnFolder(const QString &path)
+{
+    struct stat st {};
+    if (path.isEmpty() || !QDir::isAbsolutePath(path) || ::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    return S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+QString SystemErrorText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+#endif
+} // namespace
 
 QString AllUsersProfile()
 {
@@ -22,9 +48,67 @@ QString DataFolder()
     return AllUsersProfile() + QDir::separator() + QStringLiteral("OrvikOGEPersonal") + QDir::separator();
 }
 
+QString UserTempFolderPath()
+{
+#ifdef Q_OS_UNIX
+    QString base = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!IsOwnFolder(base))
+        base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (base.isEmpty())
+        base = QDir::homePath() + QStringLiteral("/.cache");
+    return WithTrailingSeparator(QDir::toNativeSeparators(JoinPath(QDir::cleanPath(base), kTempFolderName)));
+#else
+    return WithTrailingSeparator(QDir::toNativeSeparators(QDir::tempPath()));
+#endif
+}
+
 QString UserTempFolder()
 {
-    return WithTrailingSeparator(QDir::toNativeSeparators(QDir::tempPath()));
+    const QString folder = UserTempFolderPath();
+    EnsurePrivateFolder(folder);
+    return folder;
+}
+
+void EnsurePrivateFolder(const QString &folder)
+{
+    QString path = QDir::cleanPath(folder);
+#ifdef Q_OS_UNIX
+    const QByteArray name = QFile::encodeName(path);
+    const auto refuse = [&](const QString &why) {
+        throw TempFolderError(QStringLiteral("Временная папка «%1» не может быть использована: %2")
+                                  .arg(QDir::toNativeSeparators(path), why));
+    };
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        struct stat st {};
+        if (::lstat(name.constData(), &st) != 0) {
+            if (errno != ENOENT)
+                refuse(SystemErrorText(errno));
+            // The parents (the user's own cache or runtime folder) as usual, the folder itself private.
+            QDir().mkpath(QFileInfo(path).absolutePath());
+            if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST)
+                refuse(SystemErrorText(errno));
+            continue; // checked again, whoever made it
+        }
+        if (S_ISLNK(st.st_mode)) {
+            // A link might lead anywhere: it goes, and the folder is made in its place.
+            if (::unlink(name.constData()) != 0)
+                refuse(SystemErrorText(errno));
+            continue;
+        }
+        if (!S_ISDIR(st.st_mode))
+            refuse(QStringLiteral("на её месте лежит файл. Удалите его."));
+        if (st.st_uid != ::getuid())
+            refuse(QStringLiteral("она принадлежит другой учётной записи."));
+        if ((st.st_mode & 07777) != 0700 && ::chmod(name.constData(), 0700) != 0)
+            refuse(SystemErrorText(errno));
+        return;
+    }
+    refuse(QStringLiteral("она всё время меняется."));
+#else
+    if (!QDir().mkpath(path))
+        throw TempFolderError(QStringLiteral("Временная папка «%1» не может быть создана.")
+                                  .arg(QDir::toNativeSeparators(path)));
+#endif
 }
 
 QString WithTrailingSeparator(const QString &folder)

@@ -186,7 +186,7 @@ QString TForm1::VendorPageUrl() const
 void TForm1::FormCreate()
 {
     StartTest = false;
-    tmp = UserTempFolder();
+    tmp = UserTempFolderPath(); // made ready when a run starts
     PrDataDir = AllUsersProfile();
     lstPack.clear();
     RootDir = WithTrailingSeparator(
@@ -241,11 +241,17 @@ bool TForm1::FormCloseQuery()
 {
     if (!StartTest)
         return true;
+    // The run goes on while the question is open. Yes cancels only the run that was asked about:
+    // when it has finished meanwhile, the window closes and its answers stay.
+    const quint64 askedIn = m_runSerial;
     const MsgResult answer = ShowMessageBox(this, QStringLiteral("Подтверждение выхода из программы"),
                                             QStringLiteral("Вы действительно хотите отменить тестирование?"),
                                             MsgIcon::Question, MsgButtons::YesNo);
     if (answer != MsgResult::Yes)
         return false;
+    if (!StartTest || askedIn != m_runSerial)
+        return true;
+    ++m_runSerial;
     StopExamTimers(); // the cancelled run takes no further step
     AbortAnswerRecording();
     // Only a student folder that this run made inside the records root is ever deleted.
@@ -374,6 +380,7 @@ void TForm1::ShowFinishPage()
     if (Timer4)
         Timer4->stop();
     StartTest = false;
+    ++m_runSerial;
     StopMelody();
     DeleteUnpackedFiles(tmp); // the run's unpacked variant, whatever its members were named
     QLabel *lengths[3] = {page15.Label90, page15.Label91, page15.Label92};

@@ -217,12 +217,15 @@ public:
     void AnswerStopClick(int row);
     void Timer2Timer();
     void MusicTimerTimer();
-    // A key-down of the space bar anywhere in the application (the key goes on as usual).
+    // A key-down of the space bar anywhere in the application. During a run (RunUnderWay) the
+    // key goes no further; otherwise it goes on as usual.
     void SpaceBarDown();
     // ---- end MainAudio.cpp ----
 
     // ---- Examination run (MainExam.cpp) ----
     void InitExamPages(); // pages 3, 10 to 14 and 16, timers, "Start Test"
+    // From "Start Test" to the finish page (or a cancel): a count-down or a phase is running.
+    bool RunUnderWay() const;
 
     Ui::Page3CountDown page3;    // TabSheet4: five-second count-down (Label13)
     Ui::Page10Task1Prep page10;  // TabSheet12: task 1 preparation (Label36, Gauge2)
@@ -286,6 +289,10 @@ private:
     void EndTask2Introduction();
     void EndTask2Window();
     void EndTask2Closing();
+    // Plays the task 2 sound of `numTask` on the question player; its length in ms, 0 when it
+    // could not be opened (reported once per run by ReportSoundFailure).
+    qint64 PlayTask2Sound(int numTask);
+    void ReportSoundFailure(const QString &message);
     bool ConfirmEndAnswer(const QString &question);
     void SetHeader(const QString &title, const QString &prep, const QString &answer);
     QLabel *PhaseClock(int numTask) const;
@@ -293,6 +300,9 @@ private:
 
     std::unique_ptr<ExamMedia> m_examMedia;
     quint64 m_phaseSerial = 0;     // changes whenever a phase begins or ends
+    quint64 m_runSerial = 0;       // changes whenever a run starts or ends
+    bool m_soundFailureReported = false; // a sound of this run could not be played
+    bool m_introPlaying = false;   // step 4 plays its introduction (it could be opened)
     bool m_questionOpen = false;   // the question player holds a question that is still playing
     qint64 m_task2StepStartMs = 0; // start of step 4 or 11
     qint64 m_task2FileMs = 0;      // length of the file of step 4 or 11

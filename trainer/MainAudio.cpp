@@ -31,14 +31,17 @@ const QString kMusicText = QStringLiteral(
     "установки выбранной мелодии нажмите кнопку с номером мелодии. Если вам не нужна \n"
     "мелодия, нажмите кнопку \"Без мелодии\".");
 
-// Sees every key press of the application once (at the widget that has the focus) and lets it
-// go on.
+// Sees every press of the space bar in the application once (at the widget that has the
+// focus). During a run the space bar toggles the melody and nothing else: the press and its
+// release are taken, so that it never presses a button of the run (one that kept the focus after
+// a mouse click) nor answers a confirmation box with its default button.
 class SpaceBarHook : public QObject {
 public:
     explicit SpaceBarHook(TForm1 *form) : QObject(form), m_form(form) {}
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+        if ((event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
+            || !watched->isWidgetType())
             return false;
         if (static_cast<QKeyEvent *>(event)->key() != Qt::Key_Space)
             return false;
@@ -47,8 +50,10 @@ public:
         QWidget *focus = QApplication::focusWidget();
         if (focus ? widget != focus : !widget->isWindow())
             return false;
-        m_form->SpaceBarDown();
-        return false;
+        const bool runUnderWay = m_form->RunUnderWay();
+        if (event->type() == QEvent::KeyPress)
+            m_form->SpaceBarDown();
+        return runUnderWay;
     }
 
 private:
@@ -261,8 +266,22 @@ static void StartRowPlayback(TForm1 *form, const Row &row, const QString &file)
     form->Timer2->start();
 }
 
+// MediaPlayer1 records only for the sound check dialog. While it does, its recording is its own:
+// a preview or an answer's playback is refused instead of taking the player over.
+static bool RefusedDuringSoundCheck(TForm1 *form)
+{
+    if (form->MediaPlayer1->Mode() != audio::MediaMode::Recording)
+        return false;
+    ShowMessageBox(form, QStringLiteral("Проверка настроек звука"),
+                   QStringLiteral("Идёт проверочная запись. Прослушать звук можно после её окончания."),
+                   MsgIcon::Information);
+    return true;
+}
+
 void TForm1::MelodyPlayClick(int row)
 {
+    if (RefusedDuringSoundCheck(this))
+        return;
     // No monitor tick may look at the player while it opens the next file.
     Timer2->stop();
     if (MusicPlay) {
@@ -297,7 +316,7 @@ void TForm1::StopMelodyPreview()
 
 void TForm1::AnswerPlayClick(int row)
 {
-    if (!AnswerRow(ui.TabSheet20, row).play)
+    if (!AnswerRow(ui.TabSheet20, row).play || RefusedDuringSoundCheck(this))
         return;
     Timer2->stop();
     if (MusicPlay)

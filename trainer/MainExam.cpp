@@ -9,6 +9,7 @@
 #include "Paths.h"
 #include "VariantContent.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 
@@ -121,6 +122,11 @@ void TForm1::InitExamPages()
     connect(page16.Button19, &QPushButton::clicked, this, &TForm1::Button19Click);
 }
 
+bool TForm1::RunUnderWay() const
+{
+    return StartTest || (Timer3 && Timer3->isActive()) || (Timer4 && Timer4->isActive());
+}
+
 void TForm1::SetExamMedia(std::unique_ptr<ExamMedia> media) { m_examMedia = std::move(media); }
 
 TForm1::ExamMedia &TForm1::examMedia()
@@ -149,14 +155,8 @@ void TForm1::Button12Click()
     if (Timer3->isActive() || Timer4->isActive())
         return; // a run is already under way
 
-    // 1. Step 1 and the task 1 header.
-    NumTask = 1;
-    SetHeader(header::Task1, header::Prep13, header::Answer13);
-    ui.Image33->setVisible(true);
-    ui.Label119->setVisible(true);
-    ui.Label120->setVisible(true);
-
-    // 2. The selected variant: its archive, unpacked into the temporary folder, and its texts.
+    // 1. The selected variant: its archive, unpacked into the user's temporary folder, and its
+    // texts. A run without them could not go through task 2: the start is refused and page 9 stays.
     const QString key = page0.ComboBox1->currentText();
     const std::optional<QString> stored = FindVariantArchive(CatalogueFile(), lstPack, key);
     if (!stored) {
@@ -168,29 +168,39 @@ void TForm1::Button12Click()
         return;
     }
     const QString archive = DataDir() + StoredToNativePath(*stored);
-    if (QFileInfo::exists(archive)) {
-        VariantContent content;
-        try {
-            content = LoadVariantContent(archive, tmp);
-        } catch (const OrvikError &error) {
-            ShowErrorBox(error.message());
-            return;
-        }
-        page10.Task1WordingBox->setPlainText(content.Task1Wording);
-        page11.Task1WordingBox->setPlainText(content.Task1Wording);
-        page10.ReadingTextBox->setPlainText(content.ReadingText);
-        page11.ReadingTextBox->setPlainText(content.ReadingText);
-        page12.Task2WordingBox->setPlainText(content.Task2Wording);
-        page13.Task2WordingBox->setPlainText(content.Task2Wording);
-        page14.Task3WordingBox->setPlainText(content.Task3Wording);
-        page16.Task3WordingBox->setPlainText(content.Task3Wording);
-        // One step per box: appending line by line lays the box out again for every line.
-        const QString plan = content.Task3Questions.join(QLatin1Char('\n'));
-        page14.Task3PlanBox->setPlainText(plan);
-        page16.Task3PlanBox->setPlainText(plan);
+    if (!QFileInfo(archive).isFile()) {
+        ShowMessageBox(this, kStartTitle,
+                       QStringLiteral("Файл варианта «%1» не найден:\n%2\nТестирование не может быть "
+                                      "начато. Выберите другой вариант на странице «Старт» или "
+                                      "установите этот вариант заново.")
+                           .arg(key, QDir::toNativeSeparators(archive)),
+                       MsgIcon::Error);
+        return;
     }
+    VariantContent content;
+    try {
+        tmp = UserTempFolder();
+        content = LoadVariantContent(archive, tmp);
+    } catch (const OrvikError &error) {
+        ShowMessageBox(this, kStartTitle,
+                       error.message() + QStringLiteral("\nТестирование не может быть начато."),
+                       MsgIcon::Error);
+        return;
+    }
+    page10.Task1WordingBox->setPlainText(content.Task1Wording);
+    page11.Task1WordingBox->setPlainText(content.Task1Wording);
+    page10.ReadingTextBox->setPlainText(content.ReadingText);
+    page11.ReadingTextBox->setPlainText(content.ReadingText);
+    page12.Task2WordingBox->setPlainText(content.Task2Wording);
+    page13.Task2WordingBox->setPlainText(content.Task2Wording);
+    page14.Task3WordingBox->setPlainText(content.Task3Wording);
+    page16.Task3WordingBox->setPlainText(content.Task3Wording);
+    // One step per box: appending line by line lays the box out again for every line.
+    const QString plan = content.Task3Questions.join(QLatin1Char('\n'));
+    page14.Task3PlanBox->setPlainText(plan);
+    page16.Task3PlanBox->setPlainText(plan);
 
-    // 3. The student's record folder. Without it nothing could be recorded: the start is refused.
+    // 2. The student's record folder. Without it nothing could be recorded: the start is refused.
     QString error;
     if (!CreateRecDir(&error)) {
         ShowMessageBox(this, kStartTitle,
@@ -198,7 +208,14 @@ void TForm1::Button12Click()
         return;
     }
 
-    // 4.
+    // 3. Step 1 and the task 1 header, then the count-down.
+    NumTask = 1;
+    SetHeader(header::Task1, header::Prep13, header::Answer13);
+    ui.Image33->setVisible(true);
+    ui.Label119->setVisible(true);
+    ui.Label120->setVisible(true);
+    m_soundFailureReported = false;
+    ++m_runSerial;
     StartCountDown(1);
 }
 
@@ -378,7 +395,7 @@ void TForm1::Task2Tick()
         const qint64 position = examMedia().IntroductionPosition();
         page12.Gauge8->setValue(int(qBound(qint64(0), position, qint64(page12.Gauge8->maximum()))));
         const bool overdue = examMedia().NowMs() - m_task2StepStartMs >= m_task2FileMs + Task2EndGraceMs;
-        if (examMedia().IntroductionStopped() || overdue)
+        if (!m_introPlaying || examMedia().IntroductionStopped() || overdue)
             EndTask2Introduction();
         return;
     }
@@ -416,9 +433,19 @@ void TForm1::StartTask2Introduction()
     page12.Gauge8->setValue(0);
     page12.Label53->setVisible(false);
     page12.Label53->setText(QStringLiteral("00:20"));
-    m_task2FileMs = examMedia().OpenIntroduction(tmp + Task2SoundFile(4));
-    page12.Gauge8->setMaximum(int(qBound(qint64(1), m_task2FileMs, qint64(std::numeric_limits<int>::max()))));
-    examMedia().PlayIntroduction();
+    m_task2FileMs = 0;
+    m_introPlaying = false;
+    try {
+        m_task2FileMs = examMedia().OpenIntroduction(tmp + Task2SoundFile(4));
+        page12.Gauge8->setMaximum(int(qBound(qint64(1), m_task2FileMs, qint64(std::numeric_limits<int>::max()))));
+        examMedia().PlayIntroduction();
+        m_introPlaying = true;
+    } catch (const OrvikError &error) {
+        // Without its introduction the step ends at its next tick; the run keeps its timing.
+        ReportSoundFailure(error.message());
+    }
+    if (!m_introPlaying)
+        examMedia().CloseIntroduction();
     Recording = true;
     m_task2StepStartMs = examMedia().NowMs();
     Timer4->start();
@@ -438,7 +465,7 @@ void TForm1::EndTask2Introduction()
     page13.Label117->setText(QStringLiteral("00:40"));
     examMedia().StartAnswerRecording(RecDir + QStringLiteral("Answer2.wav"));
     ui.PageControl1->setCurrentIndex(page::Task2Rec);
-    examMedia().PlayQuestion(tmp + Task2SoundFile(NumTask));
+    PlayTask2Sound(NumTask);
     m_questionOpen = true;
     Timer4->start();
 }
@@ -457,13 +484,39 @@ void TForm1::EndTask2Window()
     page13.Label117->setText(QStringLiteral("00:40"));
     page13.Gauge16->setValue(0);
     m_questionOpen = false;
-    const qint64 length = examMedia().PlayQuestion(tmp + Task2SoundFile(NumTask));
+    const qint64 length = PlayTask2Sound(NumTask);
     m_questionOpen = true;
     if (NumTask == Task2ClosingStep) {
         m_task2FileMs = length;
         m_task2StepStartMs = examMedia().NowMs();
     }
     Timer4->start();
+}
+
+qint64 TForm1::PlayTask2Sound(int numTask)
+{
+    try {
+        return examMedia().PlayQuestion(tmp + Task2SoundFile(numTask));
+    } catch (const OrvikError &error) {
+        // The window keeps its length without the question (the closing words: their grace).
+        ReportSoundFailure(error.message());
+        examMedia().CloseQuestion();
+        return 0;
+    }
+}
+
+void TForm1::ReportSoundFailure(const QString &message)
+{
+    if (m_soundFailureReported)
+        return;
+    m_soundFailureReported = true;
+    // Shown once the current tick is over, so that the run's timers go on behind the box.
+    QTimer::singleShot(0, this, [this, message] {
+        ShowMessageBox(this, ApplicationTitle(),
+                       message + QStringLiteral("\nЗвук задания 2 не может быть воспроизведён. "
+                                                "Экзамен продолжается: отвечайте по тексту задания."),
+                       MsgIcon::Warning);
+    });
 }
 
 void TForm1::EndTask2Closing()

@@ -2,6 +2,7 @@
 
 #include "Main.h"
 #include "MediaPlayer.h"
+#include "MessageBox.h"
 #include "Paths.h"
 #include "WavFile.h"
 
@@ -73,7 +74,12 @@ bool TForm2::CreateNewWave(const QString &NewFileName)
 
 void TForm2::SpeedButton2Click()
 {
-    p = UserTempFolder();
+    try {
+        p = UserTempFolder();
+    } catch (const OrvikError &error) {
+        ShowMessageBox(this, windowTitle(), error.message(), MsgIcon::Error);
+        return;
+    }
     CreateNewWave(TestFile());
     MediaPlayer1->FileName = TestFile();
     MediaPlayer1->Open();
@@ -155,7 +161,7 @@ void TForm2::Timer1Timer()
 
 void TForm2::FormClose()
 {
-    p = UserTempFolder();
+    p = UserTempFolderPath();
     if (MediaPlayer1->Mode() == audio::MediaMode::Recording) {
         Timer1->stop();
         MediaPlayer1->Stop();

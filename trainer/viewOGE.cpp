@@ -72,7 +72,7 @@ TForm8::~TForm8()
 
 QString TForm8::WorkingFolder()
 {
-    return UserTempFolder() + QStringLiteral("ViewOGE") + QDir::separator();
+    return UserTempFolderPath() + QStringLiteral("ViewOGE") + QDir::separator();
 }
 
 void TForm8::ShowVariant(const QString &key)
@@ -113,9 +113,10 @@ void TForm8::FormShow()
                                .value_or(BuiltInArchive);
     const QString archive = dataDir + StoredToNativePath(stored);
     const QString work = WorkingFolder();
-    QDir().mkpath(work);
 
     try {
+        UserTempFolder();
+        EnsurePrivateFolder(work);
         const VariantContent content = LoadVariantContent(archive, work);
         ui->Memo1->setPlainText(content.Task1Wording);
         ui->Memo2->setPlainText(content.ReadingText);

@@ -1,11 +1,13 @@
 // Costs of answer recording, with their budgets:
-//   latency  from StartAnswerRecording to the first sample in the answer file: under 150 ms
+//   latency  from StartAnswerRecording to the first sample in the answer file: under 150 ms, for
+//            the first trial (on a freshly started server when the benchmark starts its own) and
+//            for the later ones
 //   cpu      one core's CPU while an answer records, the melody plays and the level meter runs,
 //            against parecord and paplay doing the same work in the same run: under 1.5 times
 //   memory   resident memory during a long recording (default six minutes) stays flat:
 //            less than 4 MB of growth after the first half minute
 // bench_audio [latency|cpu|memory|all] [seconds]. Needs a sound server; starts the test rig's own
-// when PULSE_SERVER is unset. Prints the figures; the exit code is 1 when a budget is exceeded.
+// when PULSE_SERVER is unset (then the latency's first trial runs on that freshly started server). Prints the figures; the exit code is 1 when a budget is exceeded.
 #include "Application.h"
 #include "LevelMeter.h"
 #include "Main.h"
@@ -78,26 +80,33 @@ struct Fixture {
     ~Fixture() { delete form; }
 };
 
-bool Latency()
+bool Latency(bool freshServer)
 {
     Fixture f;
     std::vector<qint64> times;
-    for (int trial = 0; trial < 10; ++trial) {
+    qint64 first = 0;
+    for (int trial = 0; trial < 11; ++trial) {
         const QString answer = f.form->RecDir + QStringLiteral("Answer1.wav");
         QElapsedTimer t;
         t.start();
         f.form->StartAnswerRecording(answer);
         while (FileSize(answer) <= 44 && t.elapsed() < 3000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-        times.push_back(t.elapsed());
+        if (trial == 0)
+            first = t.elapsed();
+        else
+            times.push_back(t.elapsed());
         f.form->FinishAnswerRecording();
         Pump(200);
     }
     std::sort(times.begin(), times.end());
-    std::printf("latency to the first sample on disk: min %lld ms, median %lld ms, max %lld ms (budget 150 ms)\n",
+    std::printf("latency to the first sample on disk, first trial %s: %lld ms (budget 150 ms)\n",
+                freshServer ? "on a freshly started server" : "of this process", static_cast<long long>(first));
+    std::printf("latency to the first sample on disk, trials 2 to 11: min %lld ms, median %lld ms, max %lld ms "
+                "(budget 150 ms)\n",
                 static_cast<long long>(times.front()), static_cast<long long>(times[times.size() / 2]),
                 static_cast<long long>(times.back()));
-    return times.back() < 150;
+    return first < 150 && times.back() < 150;
 }
 
 bool Cpu(int seconds)
@@ -194,7 +203,7 @@ int main(int argc, char **argv)
     const int seconds = argc > 2 ? std::max(1, atoi(argv[2])) : 0;
     bool ok = true;
     if (what == QLatin1String("latency") || what == QLatin1String("all"))
-        ok = Latency() && ok;
+        ok = Latency(ownRig) && ok;
     if (what == QLatin1String("cpu") || what == QLatin1String("all"))
         ok = Cpu(seconds ? seconds : 20) && ok;
     if (what == QLatin1String("memory") || what == QLatin1String("all"))

@@ -67,6 +67,16 @@ PA
     setsid parec --latency-msec=20 -d "$sink.monitor" >/dev/null 2>&1 </dev/null &
     echo $! > "$dir/reader-$sink.pid"
   done
+  # A null sink renders its first block with its default latency of two seconds, armed when the
+  # server starts: until that block ends its monitor (and so each virtual microphone) delivers
+  # nothing, whatever latency a stream asks for. The rig is ready once both microphones deliver
+  # sound at once, as a running hardware device does.
+  for mic in rig_mic_a rig_mic_b; do
+    for _ in $(seq 1 40); do
+      got="$(timeout 0.25 parec --raw --latency-msec=20 -d "$mic" 2>/dev/null | head -c 64 | wc -c || true)"
+      [ "${got:-0}" -gt 0 ] && break
+    done
+  done
   echo "export PULSE_SERVER=unix:$socket"
   echo "export ORVIK_RIG=1"
   ;;

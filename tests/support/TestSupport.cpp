@@ -4,7 +4,9 @@
 #include <QFile>
 #include <QFileInfo>
 
-MessageBoxRecorder::MessageBoxRecorder()
+MessageBoxRecorder::MessageBoxRecorder() { install(); }
+
+void MessageBoxRecorder::install()
 {
     SetMessageBoxHandler([this](const MessageBoxRequest &request) {
         boxes.push_back(request);
@@ -30,12 +32,16 @@ QString MessageBoxRecorder::texts() const
 
 ScratchEnvironment::ScratchEnvironment()
     : m_oldProfile(qgetenv("ALLUSERSPROFILE")), m_oldRegistry(qgetenv("ORVIK_REGISTRY_DIR")),
-      m_oldTmp(qgetenv("TMPDIR"))
+      m_oldTmp(qgetenv("TMPDIR")), m_oldRuntime(qgetenv("XDG_RUNTIME_DIR"))
 {
     qputenv("ALLUSERSPROFILE", m_dir.path().toUtf8());
     qputenv("ORVIK_REGISTRY_DIR", (m_dir.path() + QStringLiteral("/registry")).toUtf8());
     QDir().mkpath(m_dir.path() + QStringLiteral("/tmp"));
     qputenv("TMPDIR", (m_dir.path() + QStringLiteral("/tmp")).toUtf8());
+    const QString runtime = m_dir.path() + QStringLiteral("/runtime");
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
 }
 
 ScratchEnvironment::~ScratchEnvironment()
@@ -49,6 +55,7 @@ ScratchEnvironment::~ScratchEnvironment()
     restore("ALLUSERSPROFILE", m_oldProfile);
     restore("ORVIK_REGISTRY_DIR", m_oldRegistry);
     restore("TMPDIR", m_oldTmp);
+    restore("XDG_RUNTIME_DIR", m_oldRuntime);
 }
 
 QString ScratchEnvironment::dataFolder() const { return root() + QStringLiteral("/OrvikOGEPersonal/"); }

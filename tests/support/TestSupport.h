@@ -15,10 +15,13 @@ public:
     // Answers for Yes/No boxes, taken in order; Yes when the list runs out.
     std::vector<MsgResult> answers;
     QString texts() const; // all texts, one per line
+    // Installs the recorder again (after a test let real boxes show with SetMessageBoxHandler({})).
+    void install();
 };
 
-// A temporary folder that stands in for ALLUSERSPROFILE, the registry and the temporary folder
-// while the object lives.
+// A temporary folder that stands in for ALLUSERSPROFILE, the registry, the system's temporary
+// folder (TMPDIR) and the user's runtime folder (XDG_RUNTIME_DIR, under which the user's own
+// temporary folder goes) while the object lives.
 class ScratchEnvironment {
 public:
     ScratchEnvironment();
@@ -27,7 +30,7 @@ public:
     QString dataFolder() const; // root + "/OrvikOGEPersonal/"
 private:
     QTemporaryDir m_dir;
-    QByteArray m_oldProfile, m_oldRegistry, m_oldTmp;
+    QByteArray m_oldProfile, m_oldRegistry, m_oldTmp, m_oldRuntime;
 };
 
 QString SourceDir();

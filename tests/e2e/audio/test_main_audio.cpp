@@ -412,3 +412,55 @@ TEST_F(MainAudio, SoundCheckRecordsAboutSixSecondsPlaysItAndDeletesItOnClose)
     EXPECT_FALSE(form->MediaPlayer1->isOpen());
     EXPECT_TRUE(boxes.boxes.empty()) << boxes.texts().toStdString();
 }
+
+// While the sound check records on MediaPlayer1, a melody preview or an answer's playback is
+// refused with a message: the check's recording is its own and plays afterwards.
+TEST_F(MainAudio, PlaybackDuringTheSoundCheckRecordingIsRefused)
+{
+    MakeMelody(1, 10);
+    MakeAnswer(1, 3);
+    FinishRows rows(form);
+    ASSERT_TRUE(rows.complete());
+    QTemporaryDir dir;
+    const QString speech = dir.filePath("speech.wav");
+    rig::MakeSpeech(speech, "Ivan Petrov, class nine B");
+    TForm2 dialog(form);
+    dialog.show();
+    QTest::mouseClick(dialog.ui.SpeedButton2, Qt::LeftButton);
+    ASSERT_EQ(form->MediaPlayer1->Mode(), MediaMode::Recording);
+    auto feed = rig::StartFeedingMicrophone(speech);
+    rig::Pump(1200);
+
+    struct Case { const char *name; QToolButton *play; QToolButton *stop; };
+    const Case cases[] = {{"melody preview", form->page2.SpeedButton1, form->page2.SpeedButton5},
+                          {"answer playback", rows.play[0], rows.stop[0]}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t before = boxes.boxes.size();
+        QTest::mouseClick(c.play, Qt::LeftButton);
+        ASSERT_EQ(boxes.boxes.size(), before + 1);
+        EXPECT_EQ(boxes.boxes.back().icon, MsgIcon::Information);
+        EXPECT_EQ(form->MediaPlayer1->Mode(), MediaMode::Recording);
+        EXPECT_EQ(form->MediaPlayer1->OpenedFile(), dialog.TestFile());
+        EXPECT_FALSE(form->MusicPlay);
+        EXPECT_TRUE(c.stop->isHidden());
+        EXPECT_TRUE(dialog.RecStart);
+    }
+
+    // The check ends as usual: its file holds the speech and plays back.
+    ASSERT_TRUE(rig::PumpUntil([&] { return !dialog.RecStart; }, 8000));
+    const QString test = dialog.TestFile();
+    EXPECT_GT(GetWaveLength(test), 5000);
+    EXPECT_GT(rig::Rms(audio::ReadWavSamples(test)), 0.01);
+    QTest::mouseClick(dialog.ui.SpeedButton1, Qt::LeftButton);
+    EXPECT_TRUE(dialog.PlayStart);
+    EXPECT_EQ(form->MediaPlayer1->Mode(), MediaMode::Playing);
+    dialog.close();
+    EXPECT_EQ(boxes.boxes.size(), 2u) << boxes.texts().toStdString();
+
+    // Afterwards a preview plays again.
+    QTest::mouseClick(form->page2.SpeedButton1, Qt::LeftButton);
+    EXPECT_TRUE(form->MusicPlay);
+    EXPECT_EQ(form->MediaPlayer1->Mode(), MediaMode::Playing);
+    form->StopMelodyPreview();
+}

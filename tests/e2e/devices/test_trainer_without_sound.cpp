@@ -43,6 +43,7 @@ TEST(TrainerWithoutSound, ShowsBothSetUpMessagesAndEnds)
     env.insert(QStringLiteral("ALLUSERSPROFILE"), profile.path());
     env.insert(QStringLiteral("ORVIK_REGISTRY_DIR"), profile.filePath(QStringLiteral("registry")));
     env.insert(QStringLiteral("TMPDIR"), profile.path());
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), profile.path());
 
     QProcess trainer;
     trainer.setProcessEnvironment(env);

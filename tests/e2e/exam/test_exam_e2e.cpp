@@ -1,7 +1,9 @@
 // Whole examinations on the audio rig under a real X display, with a short tick (ORVIK_TICK_MS):
 // the installed data folder with the built-in variant, the wizard, "Start Test", three recorded
 // answers that hold the speech played into the microphone, the finish page, "Завершить", a second
-// run that overwrites the answers, and a run cancelled during the task 1 answer.
+// run that overwrites the answers, and a run cancelled during the task 1 answer. A run driven by
+// real key presses and mouse clicks through the X server: the space bar on the answer pages, a
+// close question left open until the run has finished, a task 2 sound gone.
 #include "About.h"
 #include "DownVarPack.h"
 #include "ExamClock.h"
@@ -16,6 +18,10 @@
 #include "viewOGE.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QScopeGuard>
+#include <QTimer>
 #include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
@@ -25,6 +31,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <map>
 #include <memory>
 
@@ -202,6 +210,95 @@ protected:
         player.reset();
     }
 
+    // Real input through the X server (XTEST), as a keyboard and a mouse give it.
+    static bool Xdo(const QStringList &args) { return QProcess::execute(QStringLiteral("xdotool"), args) == 0; }
+    static bool ClickAt(QWidget *widget)
+    {
+        const QPoint at = widget->mapToGlobal(widget->rect().center());
+        return Xdo({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                    QStringLiteral("click"), QStringLiteral("1")});
+    }
+    static bool PressSpace() { return Xdo({QStringLiteral("key"), QStringLiteral("space")}); }
+    static QAbstractButton *ButtonOf(QMessageBox *box, const QString &text)
+    {
+        for (QAbstractButton *button : box->buttons())
+            if (button->text() == text)
+                return button;
+        return nullptr;
+    }
+    static QMessageBox *ActiveBox()
+    {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        return box && box->isActiveWindow() ? box : nullptr;
+    }
+
+    // On an answer page: "End Answer" clicked with the mouse, the question box gets a press of the
+    // space bar (it must stay open; the melody goes off) and "Нет" by the mouse; then the button
+    // that kept the focus gets two presses of the space bar, which switch the melody on and off and
+    // do nothing else.
+    void SpaceBarOnAnswerPage(QPushButton *endAnswer)
+    {
+        const int answerPage = Page();
+        SetMessageBoxHandler({}); // real boxes
+        const auto restore = qScopeGuard([this] { boxes.install(); });
+        Form1->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Form1));
+        ASSERT_TRUE(Form1->MusicPlay);
+
+        // The box runs its own event loop: it is answered from a timer that fires inside it.
+        bool answered = false, spaceLeftItOpen = false;
+        QTimer watch;
+        watch.setInterval(50);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            QMessageBox *box = ActiveBox();
+            if (!box)
+                return;
+            watch.stop();
+            QTest::qWait(100);
+            PressSpace();
+            QTest::qWait(300);
+            spaceLeftItOpen = box->isVisible();
+            if (QAbstractButton *no = ButtonOf(box, QStringLiteral("Нет")); no && box->isVisible())
+                ClickAt(no);
+            if (!QTest::qWaitFor([&] { return !box->isVisible(); }, 3000) && ButtonOf(box, QStringLiteral("Нет")))
+                ButtonOf(box, QStringLiteral("Нет"))->click(); // the test goes on; the checks below fail
+            answered = true;
+        });
+        watch.start();
+        ASSERT_TRUE(ClickAt(endAnswer));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, 5000)) << "no question box";
+        EXPECT_TRUE(spaceLeftItOpen) << "the space bar answered the question box";
+        ASSERT_EQ(Page(), answerPage) << "the answer ended";
+        EXPECT_FALSE(Form1->MusicPlay) << "the space bar in the box did not switch the melody off";
+
+        Form1->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Form1));
+        EXPECT_EQ(QApplication::focusWidget(), endAnswer) << "the clicked button keeps the focus";
+        // A box that the space bar opens is recorded and answered "Нет", so that the test goes on.
+        int unexpectedBoxes = 0;
+        QTimer guard;
+        guard.setInterval(50);
+        QObject::connect(&guard, &QTimer::timeout, [&] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                ++unexpectedBoxes;
+                if (QAbstractButton *no = ButtonOf(box, QStringLiteral("Нет")))
+                    no->click();
+            }
+        });
+        guard.start();
+        ASSERT_TRUE(PressSpace());
+        EXPECT_TRUE(QTest::qWaitFor([] { return Form1->MusicPlay; }, 2000)) << "melody still off";
+        ASSERT_TRUE(PressSpace());
+        EXPECT_TRUE(QTest::qWaitFor([] { return !Form1->MusicPlay; }, 2000)) << "melody still on";
+        ASSERT_TRUE(PressSpace()); // on again for the rest of the run
+        EXPECT_TRUE(QTest::qWaitFor([] { return Form1->MusicPlay; }, 2000)) << "melody still off";
+        QTest::qWait(300);
+        guard.stop();
+        EXPECT_EQ(unexpectedBoxes, 0) << "the space bar pressed \"End Answer\"";
+        EXPECT_EQ(Page(), answerPage);
+        EXPECT_TRUE(Form1->Recording);
+    }
+
     QString ClassFolder() const
     {
         return env.dataFolder() + QStringLiteral("Records/") + RecordDateFolderName(QDate::currentDate())
@@ -245,6 +342,14 @@ TEST_F(ExamEndToEnd, TwoRunsThenACancelledOne)
     // The level bars of the answer pages showed the speech.
     for (int answerPage : {page::Task1Rec, page::Task2Rec, page::Task3Rec})
         EXPECT_GT(meterPeak[answerPage], 30) << "meter of page " << answerPage;
+    // Each of them shows its level as a percentage, like the sound page's.
+    for (QProgressBar *meter : {Form1->page11.Gauge3, Form1->page13.Gauge15, Form1->page16.Gauge12}) {
+        SCOPED_TRACE(meter->objectName().toStdString());
+        meter->setValue(42);
+        EXPECT_TRUE(meter->isTextVisible());
+        EXPECT_EQ(meter->text(), QStringLiteral("42%"));
+        meter->setValue(0);
+    }
     // Answers 1 and 3 last 120 ticks; answer 2 six windows of 40 ticks and the closing words.
     const double answerMs = 120.0 * tickMs;
     EXPECT_NEAR(double(lengths[1]), answerMs, answerMs * 0.2);
@@ -304,4 +409,98 @@ TEST_F(ExamEndToEnd, TwoRunsThenACancelledOne)
     EXPECT_FALSE(QFileInfo::exists(StudentFolder()));
     EXPECT_FALSE(Form1->Timer3->isActive());
     EXPECT_FALSE(Form1->Timer4->isActive());
+}
+
+// A run taken with the keyboard and the mouse through the X server. A vanished archive refuses
+// the start; the space bar toggles the melody and never ends an answer; another account's files in the system's temporary folder
+// change nothing; a task 2 sound that has gone is reported once and the run keeps its timing; a
+// close question left open while the last answer runs out leaves the three answers.
+TEST_F(ExamEndToEnd, KeysMouseAndAStaleCloseQuestion)
+{
+    const int runTimeout = 1000 * 60 + tickMs * 1200;
+    // What another account left in the system's temporary folder.
+    const QString systemTmp = qEnvironmentVariable("TMPDIR");
+    ASSERT_FALSE(systemTmp.isEmpty());
+    WriteFileBytes(systemTmp + QStringLiteral("/VariantText.xml"), "<not a variant>");
+    WriteFileBytes(systemTmp + QStringLiteral("/ViewOGE/1.mp3"), "theirs");
+    for (const QString &path : {systemTmp + QStringLiteral("/VariantText.xml"), systemTmp + QStringLiteral("/ViewOGE/1.mp3"),
+                                systemTmp + QStringLiteral("/ViewOGE")})
+        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+
+    WalkToStart();
+    // The variant's archive has vanished: "Start Test" is refused and page 9 stays.
+    const QString archive = env.dataFolder() + QStringLiteral("Variants/OGE/Pack0/0.ovfp");
+    ASSERT_TRUE(QFile::rename(archive, archive + QStringLiteral(".away")));
+    Click("Button12");
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].icon, MsgIcon::Error);
+    EXPECT_TRUE(boxes.boxes[0].text.contains(QStringLiteral("Тестирование не может быть начато")));
+    EXPECT_EQ(Page(), page::PreStart);
+    EXPECT_FALSE(Form1->Timer3->isActive());
+    EXPECT_FALSE(QFileInfo::exists(StudentFolder()));
+    boxes.boxes.clear();
+    ASSERT_TRUE(QFile::rename(archive + QStringLiteral(".away"), archive));
+
+    Click("Button12");
+    ASSERT_EQ(Page(), page::CountDown) << boxes.texts().toStdString();
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.texts().toStdString();
+    EXPECT_TRUE(Form1->tmp.startsWith(qEnvironmentVariable("XDG_RUNTIME_DIR") + QLatin1Char('/'))) << Form1->tmp.toStdString();
+    EXPECT_TRUE(Form1->page10.Task1WordingBox->toPlainText().startsWith(QStringLiteral("Task 1.")));
+    EXPECT_EQ(ReadFileBytes(systemTmp + QStringLiteral("/VariantText.xml")), "<not a variant>");
+    EXPECT_EQ(QDir(systemTmp + QStringLiteral("/ViewOGE")).entryList(QDir::Files), QStringList{QStringLiteral("1.mp3")});
+    // The sound of question 2 goes from the unpacked variant.
+    ASSERT_TRUE(QFile::remove(Form1->tmp + QStringLiteral("3.mp3")));
+
+    RunUntilPage(page::Task1Rec, false, runTimeout);
+    SpaceBarOnAnswerPage(Form1->page11.Button13);
+    RunUntilPage(page::Task3Rec, false, runTimeout);
+    ASSERT_EQ(boxes.boxes.size(), 1u) << boxes.texts().toStdString();
+    EXPECT_EQ(boxes.boxes[0].icon, MsgIcon::Warning);
+    EXPECT_TRUE(boxes.boxes[0].text.contains(QStringLiteral("3.mp3"))) << boxes.boxes[0].text.toStdString();
+    SpaceBarOnAnswerPage(Form1->page16.Button19);
+
+    // The close question stays open until the run has finished behind it, then "Да".
+    SetMessageBoxHandler({});
+    const auto restore = qScopeGuard([this] { boxes.install(); });
+    bool finishedBehind = false, answered = false, closed = false, done = false;
+    QString question;
+    QTimer watch;
+    watch.setInterval(50);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        QMessageBox *box = ActiveBox();
+        if (!box)
+            return;
+        watch.stop();
+        question = box->text();
+        finishedBehind = QTest::qWaitFor([this] { return Page() == page::Finish; }, runTimeout);
+        QTest::qWait(300);
+        if (QAbstractButton *yes = ButtonOf(box, QStringLiteral("Да")))
+            ClickAt(yes);
+        answered = QTest::qWaitFor([&] { return !box->isVisible(); }, 3000);
+        if (!answered && ButtonOf(box, QStringLiteral("Нет")))
+            ButtonOf(box, QStringLiteral("Нет"))->click();
+    });
+    watch.start();
+    QTimer::singleShot(0, Form1, [&] {
+        closed = Form1->close();
+        done = true;
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, runTimeout));
+    EXPECT_EQ(question, QStringLiteral("Вы действительно хотите отменить тестирование?"));
+    EXPECT_TRUE(finishedBehind);
+    EXPECT_TRUE(answered);
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(Form1->isVisible());
+    // All three answers stay, answers 1 and 3 at their full length.
+    const double answerMs = 120.0 * tickMs;
+    for (int k = 1; k <= 3; ++k) {
+        SCOPED_TRACE(k);
+        ASSERT_TRUE(QFileInfo::exists(Answer(k)));
+        const qint64 length = audio::ReadWavInfo(Answer(k)).durationMs();
+        if (k == 2)
+            EXPECT_GT(double(length), 2.0 * answerMs * 0.9);
+        else
+            EXPECT_NEAR(double(length), answerMs, answerMs * 0.2);
+    }
+    EXPECT_EQ(boxes.boxes.size(), 1u) << boxes.texts().toStdString();
 }

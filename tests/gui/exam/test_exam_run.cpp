@@ -5,6 +5,7 @@
 #include "Ansi.h"
 #include "Archive.h"
 #include "ExamClock.h"
+#include "MediaPlayer.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -15,6 +16,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 
 // Readable QStrings in failure messages.
 void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
@@ -22,11 +24,12 @@ void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStd
 namespace {
 
 // Media of the run without sound. Files play for the length given in `lengthMs` (fake time);
-// a file missing from the table never reports its end.
+// a file missing from the table never reports its end; a file in `unopenable` cannot be opened.
 class FakeMedia : public TForm1::ExamMedia {
 public:
     std::vector<QString> *log = nullptr;
     std::map<QString, qint64> lengthMs;
+    std::set<QString> unopenable;
     qint64 now = 0;
     qint64 syncCueMs = 0; // how long a waited-for cue blocks
     std::function<void()> onFinishPage;
@@ -53,6 +56,7 @@ public:
     qint64 OpenIntroduction(const QString &fileName) override
     {
         add(QStringLiteral("open intro ") + QFileInfo(fileName).fileName());
+        failIfUnopenable(fileName);
         introFile = QFileInfo(fileName).fileName();
         return lengthOf(introFile, 8000);
     }
@@ -64,6 +68,7 @@ public:
     {
         questionFile = QFileInfo(fileName).fileName();
         add(QStringLiteral("question ") + questionFile);
+        failIfUnopenable(fileName);
         questionStart = now;
         return lengthOf(questionFile, 4000);
     }
@@ -75,6 +80,13 @@ public:
 
 private:
     void add(const QString &what) { log->push_back(what); }
+    void failIfUnopenable(const QString &fileName)
+    {
+        if (unopenable.count(QFileInfo(fileName).fileName())) {
+            add(QStringLiteral("cannot open ") + QFileInfo(fileName).fileName());
+            throw audio::MediaPlayerError(QStringLiteral("Не удалось открыть файл «%1»").arg(fileName));
+        }
+    }
     // The length the player reports; files without an entry report `reported` but never end.
     qint64 lengthOf(const QString &file, qint64 reported) const
     {
@@ -111,6 +123,7 @@ protected:
         form->page0.ComboBox1->clear();
         form->page0.ComboBox1->addItem(QStringLiteral("Вариант 0"));
         form->ui.PageControl1->setCurrentIndex(page::PreStart);
+        WriteVariantArchive();
     }
 
     int pageIndex() const { return form->ui.PageControl1->currentIndex(); }
@@ -514,15 +527,19 @@ TEST_F(ExamRun, FinishDeletesEveryUnpackedFileAndPlanBoxesFillInOneStep)
     EXPECT_TRUE(QFileInfo::exists(form->tmp + QStringLiteral("mine.txt")));
 }
 
-// Starts that must not begin a run: page 9 stays, no count-down, no record folder.
+// Starts that must not begin a run: page 9 stays, no count-down, no record folder. A variant
+// whose archive is gone or cannot be unpacked is refused too: without its sounds task 2 could not
+// be taken.
 TEST_F(ExamRun, StartRefused)
 {
     struct Case { QString name; std::function<void()> prepare; QString message; bool folderMade; };
     const Case cases[] = {
         {"variant not in the catalogue", [&] { form->page0.ComboBox1->setItemText(0, QStringLiteral("Вариант 9")); },
          QStringLiteral("Вариант 9"), false},
+        {"archive vanished", [&] { QFile::remove(env.dataFolder() + QStringLiteral("Variants/OGE/Pack0/0.ovfp")); },
+         QStringLiteral("Тестирование не может быть начато"), false},
         {"damaged archive", [&] { WriteFileBytes(env.dataFolder() + QStringLiteral("Variants/OGE/Pack0/0.ovfp"), "not a zip"); },
-         QString(), false},
+         QStringLiteral("Тестирование не может быть начато"), false},
         {"record folder cannot be made", [&] { WriteFileBytes(env.dataFolder() + QStringLiteral("Records"), "a file"); },
          QStringLiteral("Тестирование не может быть начато"), false},
     };
@@ -536,7 +553,9 @@ TEST_F(ExamRun, StartRefused)
         EXPECT_EQ(boxes.boxes[0].icon, MsgIcon::Error);
         EXPECT_TRUE(boxes.boxes[0].text.contains(c.message)) << boxes.boxes[0].text.toStdString();
         EXPECT_EQ(pageIndex(), page::PreStart);
-        EXPECT_EQ(form->ui.Label118->text(), QStringLiteral("Task 1")); // the header was already set
+        EXPECT_NE(form->ui.Label118->text(), QStringLiteral("Task 1")); // no run: no task header
+        EXPECT_FALSE(form->ui.Image33->isVisibleTo(form.get()));
+        EXPECT_EQ(form->NumTask, 0);
         EXPECT_FALSE(form->Timer3->isActive());
         EXPECT_FALSE(form->Timer4->isActive());
         EXPECT_FALSE(form->StartTest);
@@ -568,4 +587,41 @@ TEST_F(ExamRun, SecondRun)
     EXPECT_EQ(form->page10.Label36->text(), QStringLiteral("01:30"));
     EXPECT_EQ(form->page10.Gauge2->value(), 0);
     EXPECT_TRUE(form->StartTest);
+}
+
+// A task 2 sound that cannot be opened is reported once; every step keeps its timing and the run
+// reaches the finish page.
+TEST_F(ExamRun, UnopenableTask2SoundsKeepTheTiming)
+{
+    fake->lengthMs = {{"1.mp3", 5000}, {"2.mp3", 8000}, {"3.mp3", 60000}, {"4.mp3", 10000},
+                      {"5.mp3", 10000}, {"6.mp3", 10000}, {"7.mp3", 10000}, {"8.mp3", 3000}};
+    fake->unopenable = {QStringLiteral("1.mp3"), QStringLiteral("3.mp3"), QStringLiteral("8.mp3")};
+    Start();
+    int last = 0;
+    while (tick < 800 && Tick()) {
+        QCoreApplication::processEvents(); // the report is shown after its tick
+        last = tick;
+    }
+    ASSERT_EQ(boxes.boxes.size(), 1u) << boxes.texts().toStdString();
+    EXPECT_EQ(boxes.boxes[0].icon, MsgIcon::Warning);
+    EXPECT_TRUE(boxes.boxes[0].text.contains(QStringLiteral("1.mp3"))) << boxes.boxes[0].text.toStdString();
+    const std::vector<QString> picked =
+        LogOf({"open intro", "cannot open", "close intro", "record", "question", "finish"});
+    const std::vector<QString> expected{
+        "102 record Answer1.wav",
+        "222 finish recording",
+        // No introduction: the step ends at its next tick.
+        "248 open intro 1.mp3", "248 cannot open 1.mp3", "248 close intro",
+        "249 close intro", "249 record Answer2.wav", "249 question 2.mp3",
+        // Question 2 cannot be played; its window still lasts 40 ticks.
+        "289 question 3.mp3", "289 cannot open 3.mp3",
+        "329 question 4.mp3", "369 question 5.mp3", "409 question 6.mp3", "449 question 7.mp3",
+        // No closing words: the step ends at its next tick.
+        "489 question 8.mp3", "489 cannot open 8.mp3",
+        "490 finish recording",
+        "592 record Answer3.wav",
+        "712 finish page",
+    };
+    EXPECT_EQ(picked, expected);
+    EXPECT_EQ(last, 712);
 }

@@ -39,5 +39,5 @@ TEST(Paths, DataFolderFollowsAllUsersProfileOrItsStandIn)
     if (!saved.isNull())
         qputenv("ALLUSERSPROFILE", saved);
     EXPECT_EQ(StoredToNativePath("Variants\\OGE\\Pack0\\0.ovfp"), "Variants/OGE/Pack0/0.ovfp");
-    EXPECT_TRUE(UserTempFolder().endsWith('/'));
+    EXPECT_TRUE(UserTempFolderPath().endsWith('/'));
 }
