@@ -5,19 +5,12 @@
 #   DIR/www/          the folder it serves (tests fill it)
 #   DIR/port ...      its ports (see tools/vendor-server/vendor_server.py), DIR/mode, DIR/requests.log
 set -euo pipefail
+. "$(cd "$(dirname "$0")" && pwd)/rig-lib.sh"
 cmd="${1:-}"; dir="${2:-}"
 [ -n "$cmd" ] && [ -n "$dir" ] || { echo "usage: $0 start|stop DIR" >&2; exit 2; }
 here="$(cd "$(dirname "$0")" && pwd)"
 server="$here/../../tools/vendor-server/vendor_server.py"
-stop_server() {
-  if [ -f "$dir/server.pid" ]; then
-    pid="$(cat "$dir/server.pid")"
-    kill "$pid" 2>/dev/null || true
-    for _ in $(seq 1 30); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-    kill -9 "$pid" 2>/dev/null || true
-    rm -f "$dir/server.pid"
-  fi
-}
+stop_server() { stop_pidfile "$dir/server.pid"; }
 # A key and a certificate NAME for the subjectAltName SAN, signed by the test CA.
 issue() {
   local name="$1" san="$2"

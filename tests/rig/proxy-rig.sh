@@ -5,18 +5,10 @@
 # DIR/<name>/tinyproxy.log. Never the machine's own tinyproxy service.
 # Usage: proxy-rig.sh start|stop DIR
 set -euo pipefail
+. "$(cd "$(dirname "$0")" && pwd)/rig-lib.sh"
 cmd="${1:-}"; dir="${2:-}"
 [ -n "$cmd" ] && [ -n "$dir" ] || { echo "usage: $0 start|stop DIR" >&2; exit 2; }
-stop_one() {
-  local d="$dir/$1"
-  if [ -f "$d/run.pid" ]; then
-    pid="$(cat "$d/run.pid")"
-    kill "$pid" 2>/dev/null || true
-    for _ in $(seq 1 30); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-    kill -9 "$pid" 2>/dev/null || true
-    rm -f "$d/run.pid"
-  fi
-}
+stop_one() { stop_pidfile "$dir/$1/run.pid"; }
 free_port() {
   python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'
 }

@@ -2,18 +2,11 @@
 # A virtual X display for tests that need real windows.
 # Usage: xvfb-rig.sh start|stop DIR DISPLAY   (DISPLAY like :97)
 set -euo pipefail
+. "$(cd "$(dirname "$0")" && pwd)/rig-lib.sh"
 cmd="${1:-}"; dir="${2:-}"; display="${3:-:97}"
 [ -n "$cmd" ] && [ -n "$dir" ] || { echo "usage: $0 start|stop DIR DISPLAY" >&2; exit 2; }
 mkdir -p "$dir"
-stop_x() {
-  if [ -f "$dir/xvfb.pid" ]; then
-    pid="$(cat "$dir/xvfb.pid")"
-    kill "$pid" 2>/dev/null || true
-    for _ in $(seq 1 30); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-    kill -9 "$pid" 2>/dev/null || true
-    rm -f "$dir/xvfb.pid"
-  fi
-}
+stop_x() { stop_pidfile "$dir/xvfb.pid"; }
 case "$cmd" in
 stop) stop_x ;;
 start)
