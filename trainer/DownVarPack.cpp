@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QScreen>
@@ -63,4 +64,11 @@ void TForm9::SetProgress(qint64 received, qint64 total)
     ProgressBar1->setValue(int(std::clamp<qint64>(received * 1000 / total, 0, 1000)));
 }
 
-void TForm9::reject() {}
+void TForm9::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}

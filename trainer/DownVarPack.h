@@ -20,7 +20,7 @@ public:
     void SetProgress(qint64 received, qint64 total);
 
 protected:
-    void reject() override; // Esc does not close it
+    void keyPressEvent(QKeyEvent *event) override; // Esc does not close it
 };
 
 extern TForm9 *Form9;
