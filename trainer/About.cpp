@@ -138,9 +138,12 @@ void TForm7::showEvent(QShowEvent *event)
 
 bool TForm7::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == Label6 && event->type() == QEvent::MouseButtonRelease
+    // A left click on the site's address: taken on the press, acted on at the release.
+    if (watched == Label6
+        && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease)
         && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
-        Label6Click();
+        if (event->type() == QEvent::MouseButtonRelease && Label6->rect().contains(static_cast<QMouseEvent *>(event)->position().toPoint()))
+            Label6Click();
         return true;
     }
     return QDialog::eventFilter(watched, event);
