@@ -44,6 +44,7 @@ TForm7::TForm7(QWidget *parent) : QDialog(parent)
                    | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setModal(false);
     setFixedSize(686, 298);
+    setFont(QFont(QStringLiteral("Tahoma"), 8));
 
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
@@ -102,7 +103,7 @@ TForm7::TForm7(QWidget *parent) : QDialog(parent)
 
     CheckBox1 = new QCheckBox(QStringLiteral("Проверять обновления программы автоматически"), this);
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
-    CheckBox1->setGeometry(x, 270, w, 20);
+    CheckBox1->setGeometry(x - 4, 270, 686 - x, 20);
     // Only the student's change is stored, not the loading of FormShow.
     connect(CheckBox1, &QCheckBox::clicked, this, &TForm7::CheckBox1Click);
 
