@@ -121,7 +121,7 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent)
         SpeedButton17MouseDown(page0.SpeedButton17->mapToGlobal(QPoint(0, page0.SpeedButton17->height())));
     });
     connect(page0.SpeedButton4, &QToolButton::clicked, this, &TForm1::SpeedButton4Click);
-    // SpeedButton19 (update check) is connected by the update area when it arrives.
+    connect(page0.SpeedButton19, &QToolButton::clicked, this, &TForm1::SpeedButton19Click);
 
     auto *router = new EventRouter(this, [this](QObject *watched, QEvent *event) {
         if (watched == this && event->type() == QEvent::Resize) {
@@ -227,7 +227,9 @@ void TForm1::FormShow()
         Form5->Network = NetworkForLoading();
         Form5->ShowAndStart();
     }
-    // Step 7: the automatic update check (when AutoVerUpdate) runs here once the update area exists.
+    // Step 7: the automatic update check.
+    if (AutoVerUpdate)
+        SpeedButton19Click();
 }
 
 void TForm1::FormResize()

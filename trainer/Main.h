@@ -154,6 +154,17 @@ public:
     LoadingNetwork NetworkForLoading();
     // ---- end MainNet.cpp ----
 
+    // ---- Update check (MainUpdate.cpp) ----
+    // "Проверить обновления"; FormShow runs it once automatically while AutoVerUpdate is set
+    // (it is cleared on every way out, so only that run is quiet about failures).
+    void SpeedButton19Click();
+    // The random wait before the list is asked for, 0 to 499 ms (tests set a fixed one).
+    std::function<int()> UpdateWaitMs;
+    // Starts the downloaded installer after the window has closed (default: the shell's open of
+    // a program; tests put a recorder in place).
+    std::function<void(const QString &installer)> StartInstaller;
+    // ---- end MainUpdate.cpp ----
+
     // ---- Sound devices and level meter (MainSound.cpp) ----
     Ui::Page1Sound page1; // TabSheet2: device lists, volume sliders, meter gauge Gauge1
     void InitSoundPage(); // page 1 form and its connections; called by the constructor

@@ -19,5 +19,10 @@ public:
 void OpenUrl(const QUrl &url);
 // Opens a local file or folder; the path need not exist (the handler reports that).
 void OpenPath(const QString &path);
+// Starts a program the user has downloaded (the shell's "open" of an executable file), without
+// arguments and without waiting. On Linux the file (a regular file of this user, reached
+// without following a link) is made executable for its owner alone and started directly, never
+// through a shell, detached from this process.
+void OpenProgram(const QString &path);
 
 } // namespace shell

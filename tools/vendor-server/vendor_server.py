@@ -16,6 +16,8 @@ request (first word, then its argument):
   slow RATE            the body at about RATE bytes per second
   stall                reads the request and answers nothing (until the client goes)
   drop                 reads the request and closes the connection without an answer
+  cut N                a body longer than N bytes: announced whole, N bytes sent, then the
+                       connection is closed (shorter bodies are sent as usual)
 Every request is logged to "requests.log" as one JSON line: method, path, header fields and
 form fields (of a POST).
 """
@@ -112,6 +114,14 @@ class Handler(BaseHTTPRequestHandler):
         self.send_header("Content-Type", "application/octet-stream")
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
+        if mode == "cut":
+            limit = max(0, int(arg[0]) if arg else 0)
+            if len(body) > limit:
+                self.wfile.write(body[:limit])
+                self.wfile.flush()
+                self.close_connection = True
+                self.connection.shutdown(2)
+                return
         if mode == "slow":
             rate = max(1, int(arg[0]) if arg else 1024)
             chunk = max(1, rate // 20)

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QRegularExpression>
+#include <QUrl>
 
 #include <algorithm>
 
@@ -14,6 +15,7 @@ const QString kOptions = QStringLiteral("options");
 const QString kInstall = QStringLiteral("install");
 const QString kTrue = QStringLiteral("True");
 const QString kDefaultVendorHost = QStringLiteral("www.orvik-soft.ru");
+const QString kDefaultSupportMail = QStringLiteral("support@orvik-soft.ru");
 } // namespace
 
 net::ProxySettings ProxyForClient(const QString &settingsFile)
@@ -107,4 +109,23 @@ QList<net::Header> VendorRequestHeaders(const QString &settingsFile)
         {"Accept-Charset", "utf-8;q=0.7,*;q=0.7"},
         {"Referer", referer.toUtf8()},
     };
+}
+
+QString VendorSiteUrl(const QString &settingsFile)
+{
+    const QString fallback = VendorUrl(settingsFile, QStringLiteral("/"));
+    const QString value = IniReadString(settingsFile, kInstall, QStringLiteral("SiteUrl"), fallback).trimmed();
+    // Only a web address goes to the browser, never a local file or another handler's scheme.
+    const QUrl url(value, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty()
+        || (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http")))
+        return fallback;
+    return value;
+}
+
+QString VendorSupportMail(const QString &settingsFile)
+{
+    QString mail = IniReadString(settingsFile, kInstall, QStringLiteral("SupportMail"), kDefaultSupportMail);
+    mail = mail.simplified();
+    return mail.isEmpty() ? kDefaultSupportMail : mail;
 }

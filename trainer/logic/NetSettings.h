@@ -29,3 +29,8 @@ QString ExtraCaFile(const QString &settingsFile);
 // The request header fields of every request to the vendor's server; the Referer is the
 // vendor's home page, setting SiteUrl of "install" (default "https://" + VendorHost + "/").
 QList<net::Header> VendorRequestHeaders(const QString &settingsFile);
+// The vendor's home page, opened by the about box: SiteUrl of "install" when it is an http or
+// https address with a host, else "https://" + VendorHost + "/".
+QString VendorSiteUrl(const QString &settingsFile);
+// The vendor's support e-mail address: setting SupportMail of "install" (one line).
+QString VendorSupportMail(const QString &settingsFile);

@@ -576,6 +576,55 @@ void DrawIcons()
     });
 }
 
+// The about box: the headset over a card with the program's name, an update arrow and books.
+void DrawAbout()
+{
+    Save(QStringLiteral("about.png"), 327, 310, [](QPainter &p) {
+        QLinearGradient sky(0, 0, 0, 310);
+        sky.setColorAt(0, kPale);
+        sky.setColorAt(1, kSky);
+        p.fillRect(QRectF(0, 0, 327, 310), sky);
+        Backdrop(p, QRectF(20, 20, 290, 270), QColor(0xff, 0xff, 0xff, 200), QColor(0xff, 0xff, 0xff, 0));
+        // Books at the bottom.
+        const QColor books[] = {kTeal, kOrange, kBlue, kRed};
+        for (int k = 0; k < 4; ++k) {
+            Card(p, QRectF(44 + k * 8, 236 - k * 16, 170 - k * 12, 16), books[k], 3);
+            p.setPen(QPen(QColor(255, 255, 255, 160), 2));
+            p.drawLine(QPointF(56 + k * 8, 244 - k * 16), QPointF(200 - k * 4, 244 - k * 16));
+        }
+        // The card with the program's name.
+        p.save();
+        p.translate(178, 50);
+        p.rotate(6);
+        Card(p, QRectF(0, 0, 118, 150), kPaper, 10);
+        p.setPen(kNavy);
+        p.setFont(Font(22));
+        p.drawText(QRectF(0, 10, 118, 30), Qt::AlignCenter, QStringLiteral("ОГЭ"));
+        p.setFont(Font(14, false));
+        p.drawText(QRectF(0, 40, 118, 20), Qt::AlignCenter, QStringLiteral("English"));
+        TextLines(p, QRectF(16, 70, 86, 62), 5, QColor(0xb8, 0xc8, 0xdc), 4);
+        p.restore();
+        Headset(p, QPointF(112, 112), 1.0);
+        Waves(p, QPointF(102, 188), 22, 11, 3, -60, 120, kTeal, 4);
+        // A round arrow: the program keeps itself up to date.
+        const QPointF c(262, 250);
+        p.setBrush(kGreen);
+        p.setPen(Qt::NoPen);
+        p.drawEllipse(c, 30, 30);
+        p.setPen(QPen(Qt::white, 5, Qt::SolidLine, Qt::RoundCap));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(c.x() - 17, c.y() - 17, 34, 34), 60 * 16, 280 * 16);
+        QPainterPath head;
+        head.moveTo(c.x() + 4, c.y() - 24);
+        head.lineTo(c.x() + 16, c.y() - 15);
+        head.lineTo(c.x() + 3, c.y() - 8);
+        head.closeSubpath();
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::white);
+        p.drawPath(head);
+    });
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -595,5 +644,6 @@ int main(int argc, char **argv)
     DrawPreStart();
     DrawFinish();
     DrawIcons();
+    DrawAbout();
     return 0;
 }

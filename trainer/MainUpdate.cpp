@@ -1,0 +1,189 @@
+// The update check of the start page's button "Проверить обновления", also run once
+// automatically after the main window's first showing: the vendor's list names the newest
+// build; a newer one is downloaded into the user's temporary folder and, when the student
+// agrees, started once the trainer has closed.
+#include "Main.h"
+
+#include "DownVarPack.h"
+#include "Errors.h"
+#include "MessageBox.h"
+#include "Paths.h"
+#include "RequestWait.h"
+#include "Shell.h"
+#include "Tolmira.h"
+#include "UpdateList.h"
+
+#include <QFile>
+#include <QPointer>
+#include <QRandomGenerator>
+#include <QSaveFile>
+#include <QThread>
+
+#include <atomic>
+#include <memory>
+
+namespace {
+const QString kListPath = QStringLiteral("/OrvikEGEOGE/Manager_updateOrvikOGEPersonal.lst");
+const QString kInstallerPath = QStringLiteral("/OrvikEGEOGE/Manager_updateOrvikOGEPersonal.exe");
+const QString kListFile = QStringLiteral("Manager_updateOrvikOGEPersonal.lst");
+const QString kInstallerFile = QStringLiteral("Manager_updateOrvikOGEPersonal.exe");
+
+const QString kErrorTitle = QStringLiteral("Ошибка проверки обновлений");
+const QString kConfirmTitle = QStringLiteral("Подтверждение обновления");
+const QString kNoServer = QStringLiteral(
+    "Невозможно подлючиться к серверу для проверки обновлений. Проверьте соединение с интернетом.");
+const QString kNoList = QStringLiteral("В процессе проверки обновлений возникла ошибка. Сайт недоступен.");
+const QString kNoUpdates = QStringLiteral("В настоящий момент обновлений нет.");
+const QString kNewBuild = QStringLiteral(
+    "Вышло обновление программы \"OrvikОГЭ English Персональный\". Выполнить установку обновления?");
+const QString kDownloaded = QStringLiteral("Скачивание обновления завершено. Установить обновление?");
+const QString kFailed = QStringLiteral(
+    "В процессе проверки обновлений возникла ошибка. Проверьте соединение с интернетом.");
+
+// Clears the automatic flag however the check ends.
+class ClearOnExit {
+public:
+    explicit ClearOnExit(bool &flag) : m_flag(flag) {}
+    ~ClearOnExit() { m_flag = false; }
+    ClearOnExit(const ClearOnExit &) = delete;
+    ClearOnExit &operator=(const ClearOnExit &) = delete;
+
+private:
+    bool &m_flag;
+};
+
+// Forwards the download's progress from the request's thread to the wait window, at most one
+// update waiting at a time.
+struct ProgressRelay {
+    std::atomic<qint64> received{0};
+    std::atomic<qint64> total{0};
+    std::atomic<bool> posted{false};
+};
+
+bool SaveList(const QString &fileName, const QByteArray &content)
+{
+    QSaveFile file(fileName);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size() && file.commit();
+}
+} // namespace
+
+void TForm1::SpeedButton19Click()
+{
+    const ClearOnExit clearAuto(AutoVerUpdate);
+    const bool automatic = AutoVerUpdate;
+
+    // 1. The server.
+    if (!NetChecking()) {
+        if (!automatic)
+            ShowMessageBox(this, kErrorTitle, kNoServer, MsgIcon::Error);
+        return;
+    }
+    // 2. The user's temporary folder.
+    const QString folder = UserTempFolder();
+    // 3. A random wait, so that many trainers do not ask at the same moment; windows stay painted.
+    const int waitMs = UpdateWaitMs ? UpdateWaitMs() : int(QRandomGenerator::global()->bounded(500));
+    if (waitMs > 0)
+        net::RunWhileWindowsWait([waitMs] { QThread::msleep(static_cast<unsigned long>(waitMs)); });
+
+    // 4. The list, into memory and saved into the temporary folder.
+    const QString listFile = folder + kListFile;
+    bool listSaved = false;
+    try {
+        listSaved = SaveList(listFile, HttpGet(kListPath));
+    } catch (const net::NetError &) {
+        listSaved = false;
+    }
+    if (!listSaved) {
+        if (!automatic)
+            ShowMessageBox(this, kErrorTitle, kNoList, MsgIcon::Error);
+        return;
+    }
+
+    // 5. The installed build.
+    const int installed = IniReadInteger(SettingsFile(), QStringLiteral("options"),
+                                         QStringLiteral("DefineUpdate"), 10);
+
+    // 6. The saved list read back and deleted. A failure here is not the check's own: it goes to
+    // the application's error box.
+    QByteArray content;
+    {
+        QFile file(listFile);
+        if (!file.open(QIODevice::ReadOnly))
+            throw OrvikError(QStringLiteral("Не удалось прочитать файл \"%1\": %2").arg(listFile, file.errorString()));
+        content = file.readAll();
+        file.close();
+        file.remove();
+    }
+
+    // 7. Line 2 as the newest build.
+    const std::optional<int> newest = UpdateListBuild(content);
+    if (!newest) {
+        ShowMessageBox(this, kErrorTitle, kFailed, MsgIcon::Error);
+        return;
+    }
+    if (*newest <= installed) {
+        if (!automatic)
+            ShowMessageBox(this, QStringLiteral("Проверка обновлений"),
+                           kNoUpdates, MsgIcon::Information);
+        return;
+    }
+    if (ShowMessageBox(this, kConfirmTitle, kNewBuild, MsgIcon::Question, MsgButtons::YesNo) != MsgResult::Yes)
+        return;
+
+    // 7.1 to 7.3: the installer, downloaded under the wait window. It is written to a fresh
+    // file and renamed into place only when complete; an earlier installer goes first, so that
+    // after a failure none is left that could be taken for this one.
+    const QString installer = folder + kInstallerFile;
+    QFile::remove(installer);
+    if (Form9) {
+        Form9->setWindowTitle(QStringLiteral("Пожалуйста, подождите. Идёт загрузка обновления..."));
+        Form9->Label1->setText(QStringLiteral("Загрузка модуля обновления"));
+        Form9->ShowCentredOver(this);
+    }
+    auto relay = std::make_shared<ProgressRelay>();
+    const QPointer<TForm9> waitWindow(Form9);
+    const net::Progress progress = [relay, waitWindow](qint64 received, qint64 total) {
+        relay->received = received;
+        relay->total = total;
+        if (waitWindow && !relay->posted.exchange(true)) {
+            QMetaObject::invokeMethod(
+                waitWindow.data(),
+                [relay, waitWindow] {
+                    relay->posted = false;
+                    if (waitWindow)
+                        waitWindow->SetProgress(relay->received, relay->total);
+                },
+                Qt::QueuedConnection);
+        }
+        return true;
+    };
+    bool downloaded = false;
+    try {
+        HttpGetToFile(kInstallerPath, installer, progress);
+        downloaded = true;
+    } catch (const net::NetError &) {
+        downloaded = false;
+    }
+    if (Form9)
+        Form9->close();
+    // 8. A failed download.
+    if (!downloaded) {
+        QFile::remove(installer);
+        ShowMessageBox(this, kErrorTitle, kFailed, MsgIcon::Error);
+        return;
+    }
+
+    // 7.4 The installer starts once the trainer has closed (its closing steps have run).
+    if (ShowMessageBox(this, kConfirmTitle, kDownloaded, MsgIcon::Question, MsgButtons::YesNo) != MsgResult::Yes)
+        return;
+    if (!close())
+        return; // the student kept the trainer open (a test run goes on): nothing starts
+    try {
+        if (StartInstaller)
+            StartInstaller(installer);
+        else
+            shell::OpenProgram(installer);
+    } catch (const std::exception &) {
+        // The trainer is closing; a failed start is not reported.
+    }
+}
