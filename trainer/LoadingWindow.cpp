@@ -47,6 +47,7 @@ TForm5::TForm5(QWidget *parent)
     QFont font(QStringLiteral("Tahoma"));
     font.setPixelSize(16);
     ui->Label1->setFont(font);
+    ui->ProgressBar1->setVisible(false); // shown while an archive is fetched
     Targets.dataDir = DataFolder();
 
     Timer1 = new QTimer(this);
@@ -77,6 +78,8 @@ void TForm5::Timer1Timer()
         if (Network.setRequestHeaders)
             Network.setRequestHeaders();
         DownloadVariants();
+        if (ApplicationTerminating())
+            return;
         FinishLoading();
         return;
     }
@@ -131,10 +134,4 @@ void TForm5::keyPressEvent(QKeyEvent *event)
     if (event->key() == Qt::Key_Escape)
         return; // Escape would reject (close) the dialog
     QDialog::keyPressEvent(event);
-}
-
-void TForm5::DownloadVariants()
-{
-    // The pack download and installation joins here; until then a start with network access
-    // goes on with the catalogue as it stands.
 }
