@@ -22,6 +22,7 @@
 #include <QRandomGenerator>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 
@@ -71,7 +72,7 @@ void TForm5::ShowArchiveProgress(int index, int count, qint64 received, qint64 t
         text += QStringLiteral(" из %1 МБ").arg(Megabytes(total));
     ui->ProgressBar1->setVisible(true);
     ui->ProgressBar1->setRange(0, 1000);
-    ui->ProgressBar1->setValue(total > 0 ? int(qBound<qint64>(0, received * 1000 / total, 1000)) : 0);
+    ui->ProgressBar1->setValue(total > 0 ? int(std::clamp<qint64>(received * 1000 / total, 0, 1000)) : 0);
     ui->ProgressBar1->setFormat(text);
 }
 
@@ -99,7 +100,7 @@ void TForm5::FetchVariant(const QString &serverPath, const QString &packDir, con
     auto tooLarge = std::make_shared<std::atomic_bool>(false);
     auto lastShown = std::make_shared<std::atomic<qint64>>(-1);
     QPointer<TForm5> self(this);
-    const auto progress = [=](qint64 received, qint64 total) {
+    const auto progress = [=, this](qint64 received, qint64 total) {
         if (received > MaxVariantArchiveBytes || total > MaxVariantArchiveBytes) {
             *tooLarge = true;
             return false;

@@ -69,13 +69,12 @@ public:
     // The download step, run when the vendor's server answers (after the request header
     // fields are set): brings the pack store and the catalogue up to date.
     void DownloadVariants();
+    // Random wait before each archive request, in ms (below this bound); tests set 1.
+    int RequestPauseBoundMs = 500;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
-
-    // Random wait before each archive request, in ms (below this bound); tests set 1.
-    int RequestPauseBoundMs = 500;
 
 private:
     void FinishLoading();
