@@ -61,7 +61,6 @@ void TForm5::ShowPack(const QString &pack)
     if (Targets.mainWindow)
         Targets.mainWindow->setEnabled(false);
     show();
-    raise();
     repaint();
 }
 

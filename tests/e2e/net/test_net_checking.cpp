@@ -202,6 +202,7 @@ TEST_F(NetCheckingTest, LoadingTickWaitsWhileAnotherRequestRuns)
     Form5->Targets.mainWindow = form.get();
     Form5->Targets.dataDir = form->DataDir();
     Form5->Network = form->NetworkForLoading();
+    Form5->RequestPauseBoundMs = 1;
     rig.SetMode(QStringLiteral("slow 200"));
     WriteFileBytes(rig.Www() + QStringLiteral("page.txt"), QByteArray(300, 'x'));
     // While a slow request runs, the loading tick fires but waits for it.
@@ -210,7 +211,11 @@ TEST_F(NetCheckingTest, LoadingTickWaitsWhileAnotherRequestRuns)
     (void)form->HttpGet(QStringLiteral("/page.txt"));
     EXPECT_EQ(rig.Requests().size(), 1) << "the tick started a second request";
     rig.SetMode(QStringLiteral("normal"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return rig.Requests().size() == 2; }, 5000));
+    // Once it has ended, the tick runs: its check is the next request (the download step
+    // follows it).
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rig.Requests().size() >= 2; }, 5000));
+    ASSERT_GE(rig.Requests().size(), 2);
+    EXPECT_EQ(rig.Requests()[1][QStringLiteral("path")].toString(), QStringLiteral("/"));
     delete Form5;
     Form5 = nullptr;
 }

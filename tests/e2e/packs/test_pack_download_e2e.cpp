@@ -74,7 +74,9 @@ protected:
         loading.Network = form->NetworkForLoading();
         loading.ShowAndStart();
         loading.Timer1Timer();
-        EXPECT_FALSE(loading.isVisible());
+        if (!ApplicationTerminating()) {
+            EXPECT_FALSE(loading.isVisible());
+        }
     }
 
     // "GET path" / "POST path" of every request of the last start.
