@@ -99,8 +99,9 @@ void TForm5::FetchVariant(const QString &serverPath, const QString &packDir, con
     auto tooLarge = std::make_shared<std::atomic_bool>(false);
     auto lastShown = std::make_shared<std::atomic<qint64>>(-1);
     QPointer<TForm5> self(this);
+    const qint64 cap = MaxArchiveBytes;
     const auto progress = [=, this](qint64 received, qint64 total) {
-        if (received > MaxVariantArchiveBytes || total > MaxVariantArchiveBytes) {
+        if (received > cap || total > cap) {
             *tooLarge = true;
             return false;
         }
@@ -117,8 +118,7 @@ void TForm5::FetchVariant(const QString &serverPath, const QString &packDir, con
     } catch (const OrvikError &) {
         QFile::remove(downloaded);
         if (*tooLarge)
-            throw OrvikError(QStringLiteral("Архив больше допустимых %1 МБ.")
-                                 .arg(MaxVariantArchiveBytes / (1024 * 1024)));
+            throw OrvikError(QStringLiteral("Архив больше допустимых %1 МБ.").arg(Megabytes(MaxArchiveBytes)));
         throw;
     }
     InstallVariantArchive(downloaded, stored, QDir(packDir).filePath(QStringLiteral("PackOGE")));

@@ -71,6 +71,8 @@ public:
     void DownloadVariants();
     // Random wait before each archive request, in ms (below this bound); tests set 1.
     int RequestPauseBoundMs = 500;
+    // Largest archive body accepted; tests lower it.
+    qint64 MaxArchiveBytes = MaxVariantArchiveBytes;
 
 protected:
     void closeEvent(QCloseEvent *event) override;

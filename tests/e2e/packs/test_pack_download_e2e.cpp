@@ -67,6 +67,8 @@ protected:
         form->page0.ComboBox1->clear();
         TForm5 loading(form.get());
         loading.RequestPauseBoundMs = 1;
+        if (maxArchiveBytes > 0)
+            loading.MaxArchiveBytes = maxArchiveBytes;
         loading.Targets.variantBox = form->page0.ComboBox1;
         loading.Targets.viewButton = form->page0.SpeedButton16;
         loading.Targets.mainWindow = form.get();
@@ -138,6 +140,7 @@ protected:
     MessageBoxRecorder boxes;
     std::unique_ptr<TForm1> form;
     QString data;
+    qint64 maxArchiveBytes = 0; // 0: the program's own cap
 };
 
 TEST_F(PackDownloadTest, FreshStoreThenLaterStartsFetchOnlyWhatIsMissing)
@@ -208,6 +211,7 @@ TEST_F(PackDownloadTest, FreshStoreThenLaterStartsFetchOnlyWhatIsMissing)
 TEST_F(PackDownloadTest, FailuresLeaveAConsistentStoreAndTheNextStartCompletesThePack)
 {
     const QString variant3 = Base + QStringLiteral("Pack12/3.ovf");
+    const QByteArray good = ReadFileBytes(QStringLiteral(VARIANT_ARCHIVE));
     struct Case {
         const char *name;
         std::function<void()> arrange;
@@ -228,16 +232,21 @@ TEST_F(PackDownloadTest, FailuresLeaveAConsistentStoreAndTheNextStartCompletesTh
              form->Http.timeouts.lowSpeedSeconds = 2;
              rig.SetMode(QStringLiteral("slow 300 only ") + variant3);
          }, "вариант 3 пакета 12"},
+        {"archive over the size cap", [&] {
+             // The cap lies between the smallest and the largest archive of the pack.
+             WriteFileBytes(rig.Www() + variant3.mid(1), good + QByteArray(4096, 'x'));
+             maxArchiveBytes = good.size() + 1024;
+         }, "больше допустимых"},
         {"pack list not answered", [&] { rig.SetMode(QStringLiteral("drop only /OrvikEGEOGE/auto.php")); },
          "список пакетов"},
     };
-    const QByteArray good = ReadFileBytes(QStringLiteral(VARIANT_ARCHIVE));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         QDir(data + QStringLiteral("Variants")).removeRecursively();
         QFile::remove(form->CatalogueFile());
         WriteFileBytes(rig.Www() + variant3.mid(1), good);
         form->Http.timeouts = {};
+        maxArchiveBytes = 0;
         c.arrange();
         Start();
 
@@ -260,6 +269,7 @@ TEST_F(PackDownloadTest, FailuresLeaveAConsistentStoreAndTheNextStartCompletesTh
         // The next start completes the pack.
         rig.SetMode(QStringLiteral("normal"));
         form->Http.timeouts = {};
+        maxArchiveBytes = 0;
         WriteFileBytes(rig.Www() + variant3.mid(1), good);
         Start();
         EXPECT_TRUE(boxes.boxes.empty()) << boxes.texts().toStdString();
