@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QPalette>
 #include <QTimer>
 
 TForm5 *Form5 = nullptr;
@@ -48,6 +49,15 @@ TForm5::TForm5(QWidget *parent)
     font.setPixelSize(16);
     ui->Label1->setFont(font);
     ui->ProgressBar1->setVisible(false); // shown while an archive is fetched
+    // The window follows its disabled owner into the disabled state; it still reads as active.
+    QPalette look = palette();
+    for (int role = 0; role < QPalette::NColorRoles; ++role) {
+        if (role == QPalette::NoRole)
+            continue;
+        look.setColor(QPalette::Disabled, QPalette::ColorRole(role),
+                      look.color(QPalette::Active, QPalette::ColorRole(role)));
+    }
+    setPalette(look);
     Targets.dataDir = DataFolder();
 
     Timer1 = new QTimer(this);
