@@ -23,6 +23,11 @@ fi
 # Settings the installation owns.
 if [ ! -f "$data/setting.ini" ]; then
   printf '[options]\r\nDefineUpdate=10\r\n' > "$data/setting.ini"
+  # The login of the account on the vendor's server (ORVIK_REG_LOGIN; may be empty).
+  if [ -n "${ORVIK_REG_LOGIN+set}" ]; then
+    printf '[install]\r\nRegLogin=%s\r\n' "${ORVIK_REG_LOGIN//[$'\r\n']/}" \
+      | iconv -f UTF-8 -t CP1251 >> "$data/setting.ini"
+  fi
 fi
 
 # Further steps (the built-in variant pack) are added by the scripts under scripts/install.d/.

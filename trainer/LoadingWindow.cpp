@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QPalette>
 #include <QTimer>
 
 TForm5 *Form5 = nullptr;
@@ -47,6 +48,16 @@ TForm5::TForm5(QWidget *parent)
     QFont font(QStringLiteral("Tahoma"));
     font.setPixelSize(16);
     ui->Label1->setFont(font);
+    ui->ProgressBar1->setVisible(false); // shown while an archive is fetched
+    // The window follows its disabled owner into the disabled state; it still reads as active.
+    QPalette look = palette();
+    for (int role = 0; role < QPalette::NColorRoles; ++role) {
+        if (role == QPalette::NoRole)
+            continue;
+        look.setColor(QPalette::Disabled, QPalette::ColorRole(role),
+                      look.color(QPalette::Active, QPalette::ColorRole(role)));
+    }
+    setPalette(look);
     Targets.dataDir = DataFolder();
 
     Timer1 = new QTimer(this);
@@ -77,6 +88,8 @@ void TForm5::Timer1Timer()
         if (Network.setRequestHeaders)
             Network.setRequestHeaders();
         DownloadVariants();
+        if (ApplicationTerminating())
+            return;
         FinishLoading();
         return;
     }
@@ -131,10 +144,4 @@ void TForm5::keyPressEvent(QKeyEvent *event)
     if (event->key() == Qt::Key_Escape)
         return; // Escape would reject (close) the dialog
     QDialog::keyPressEvent(event);
-}
-
-void TForm5::DownloadVariants()
-{
-    // The pack download and installation joins here; until then a start with network access
-    // goes on with the catalogue as it stands.
 }

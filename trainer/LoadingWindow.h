@@ -2,6 +2,8 @@
 // Loading window: at start-up brings the pack store up to date and fills the variant list.
 #include <QDialog>
 #include <QString>
+#include <QList>
+#include <QPair>
 #include <QStringList>
 
 #include <functional>
@@ -30,7 +32,19 @@ struct LoadingNetwork {
     std::function<bool()> requestRunning;    // a request of another handler has not ended yet
     std::function<bool()> netChecking;       // NetChecking
     std::function<void()> setRequestHeaders; // the request header fields of the download step
+    // GET of a server path into a file (written beside it, renamed into place when complete);
+    // the progress gets bytes received and expected (0: unknown) and stops the request by
+    // returning false. Both requests throw OrvikError on failure.
+    std::function<void(const QString &path, const QString &file,
+                       const std::function<bool(qint64, qint64)> &progress)> getToFile;
+    // POST of form fields to a server path; the answer as text.
+    std::function<QString(const QString &path, const QList<QPair<QString, QString>> &fields)> postForm;
+    // The login of the user's account on the vendor's server (setting RegLogin of "install").
+    std::function<QString()> regLogin;
 };
+
+// Largest variant archive the download step accepts.
+inline constexpr qint64 MaxVariantArchiveBytes = 200LL * 1024 * 1024;
 
 // Fills the variant box from the catalogue (the box is not emptied first) and enables the box
 // and the view button when it holds items, selecting the first one.
@@ -55,6 +69,10 @@ public:
     // The download step, run when the vendor's server answers (after the request header
     // fields are set): brings the pack store and the catalogue up to date.
     void DownloadVariants();
+    // Random wait before each archive request, in ms (below this bound); tests set 1.
+    int RequestPauseBoundMs = 500;
+    // Largest archive body accepted; tests lower it.
+    qint64 MaxArchiveBytes = MaxVariantArchiveBytes;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -62,6 +80,12 @@ protected:
 
 private:
     void FinishLoading();
+    void ShowPack(const QString &pack);
+    void ShowArchiveProgress(int index, int count, qint64 received, qint64 total);
+    void PauseBeforeRequest();
+    // Downloads one variant into its pack folder and installs it; throws OrvikError.
+    void FetchVariant(const QString &serverPath, const QString &packDir, const QString &name,
+                      int index, int count);
     std::unique_ptr<Ui::TForm5> ui;
     bool m_finished = false;
 };

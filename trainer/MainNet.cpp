@@ -5,6 +5,7 @@
 #include "NetSettings.h"
 #include "ProxySet.h"
 #include "RequestWait.h"
+#include "Tolmira.h"
 
 void TForm1::CheckProxy()
 {
@@ -69,5 +70,15 @@ LoadingNetwork TForm1::NetworkForLoading()
     network.requestRunning = [] { return net::RequestInProgress(); };
     network.netChecking = [this] { return NetChecking(); };
     network.setRequestHeaders = [this] { SetRequestHeaders(); };
+    network.getToFile = [this](const QString &path, const QString &file,
+                               const std::function<bool(qint64, qint64)> &progress) {
+        HttpGetToFile(path, file, progress);
+    };
+    network.postForm = [this](const QString &path, const QList<QPair<QString, QString>> &fields) {
+        return HttpPostForm(path, fields);
+    };
+    network.regLogin = [this] {
+        return IniReadString(SettingsFile(), QStringLiteral("install"), QStringLiteral("RegLogin"), QString());
+    };
     return network;
 }

@@ -16,8 +16,9 @@ request (first word, then its argument):
   slow RATE            the body at about RATE bytes per second
   stall                reads the request and answers nothing (until the client goes)
   drop                 reads the request and closes the connection without an answer
-  cut N                a body longer than N bytes: announced whole, N bytes sent, then the
-                       connection is closed (shorter bodies are sent as usual)
+  cut N                a body longer than N bytes (default: half the body): announced whole,
+                       N bytes sent, then the connection is closed (shorter bodies as usual)
+A mode followed by "only PATH" applies to that path alone; other requests are answered normally.
 Every request is logged to "requests.log" as one JSON line: method, path, header fields and
 form fields (of a POST).
 """
@@ -41,7 +42,12 @@ def read_mode():
             words = f.read().split()
     except OSError:
         words = []
-    return (words[0], words[1:]) if words else ("normal", [])
+    if not words:
+        return ("normal", [])
+    if "only" in words:
+        at = words.index("only")
+        return (words[0], words[1:at], words[at + 1] if at + 1 < len(words) else None)
+    return (words[0], words[1:], None)
 
 
 class Handler(BaseHTTPRequestHandler):
@@ -76,7 +82,9 @@ class Handler(BaseHTTPRequestHandler):
 
     def _answer(self, form):
         self._log(form)
-        mode, arg = read_mode()
+        mode, arg, only = read_mode()
+        if only is not None and urllib.parse.urlsplit(self.path).path != only:
+            mode, arg = "normal", []
         if mode == "drop":
             self.close_connection = True
             self.connection.shutdown(2)
@@ -115,12 +123,15 @@ class Handler(BaseHTTPRequestHandler):
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
         if mode == "cut":
-            limit = max(0, int(arg[0]) if arg else 0)
+            limit = max(0, int(arg[0])) if arg else len(body) // 2
             if len(body) > limit:
-                self.wfile.write(body[:limit])
-                self.wfile.flush()
                 self.close_connection = True
-                self.connection.shutdown(2)
+                try:
+                    self.wfile.write(body[:limit])
+                    self.wfile.flush()
+                    self.connection.shutdown(2)
+                except OSError:
+                    pass
                 return
         if mode == "slow":
             rate = max(1, int(arg[0]) if arg else 1024)

@@ -160,22 +160,31 @@ TEST_F(NetCheckingTest, LoadingSequenceChecksFirstThenSetsTheHeaderFields)
     Form5->Targets.mainWindow = form.get();
     Form5->Targets.dataDir = form->DataDir();
     Form5->Network = form->NetworkForLoading();
+    Form5->RequestPauseBoundMs = 1;
+    // The built-in pack is stored and the account holds no pack: the download step asks only
+    // for the list.
+    WriteFileBytes(form->DataDir() + QStringLiteral("Variants/OGE/Pack0/0.ovfp"), QByteArray("stored"));
+    WriteFileBytes(rig.Www() + QStringLiteral("OrvikEGEOGE/auto.php"), QByteArray("<list>,</list>"));
     form->setEnabled(false);
     Form5->Timer1Timer();
+    QFile::remove(rig.Www() + QStringLiteral("OrvikEGEOGE/auto.php"));
     EXPECT_TRUE(form->isEnabled());
     EXPECT_FALSE(ApplicationTerminating()) << boxes.texts().toStdString();
     EXPECT_TRUE(boxes.boxes.empty()) << boxes.texts().toStdString();
 
     // The check itself goes out before the header fields are set.
     auto log = rig.Requests();
-    ASSERT_EQ(log.size(), 1);
+    ASSERT_EQ(log.size(), 2);
     EXPECT_FALSE(log[0][QStringLiteral("headers")].toObject().contains(QStringLiteral("Accept-Language")));
+    EXPECT_EQ(log[1][QStringLiteral("path")].toString(), QStringLiteral("/OrvikEGEOGE/auto.php"));
+    EXPECT_EQ(log[1][QStringLiteral("headers")].toObject()[QStringLiteral("Accept-Language")].toString(),
+              QStringLiteral("ru,en-us;q=0.7,en;q=0.3"));
 
     // Every later request carries them.
     (void)form->HttpGet(QStringLiteral("/"));
     log = rig.Requests();
-    ASSERT_EQ(log.size(), 2);
-    const QJsonObject headers = log[1][QStringLiteral("headers")].toObject();
+    ASSERT_EQ(log.size(), 3);
+    const QJsonObject headers = log[2][QStringLiteral("headers")].toObject();
     EXPECT_EQ(headers[QStringLiteral("User-Agent")].toString(),
               QStringLiteral("Mozilla/5.0 (Windows; U; Windows NT 5.1; ru; rv:1.9.0.10) Gecko/2009042316 Firefox/3.0.10"));
     EXPECT_EQ(headers[QStringLiteral("Accept")].toString(),
@@ -193,6 +202,7 @@ TEST_F(NetCheckingTest, LoadingTickWaitsWhileAnotherRequestRuns)
     Form5->Targets.mainWindow = form.get();
     Form5->Targets.dataDir = form->DataDir();
     Form5->Network = form->NetworkForLoading();
+    Form5->RequestPauseBoundMs = 1;
     rig.SetMode(QStringLiteral("slow 200"));
     WriteFileBytes(rig.Www() + QStringLiteral("page.txt"), QByteArray(300, 'x'));
     // While a slow request runs, the loading tick fires but waits for it.
@@ -201,7 +211,11 @@ TEST_F(NetCheckingTest, LoadingTickWaitsWhileAnotherRequestRuns)
     (void)form->HttpGet(QStringLiteral("/page.txt"));
     EXPECT_EQ(rig.Requests().size(), 1) << "the tick started a second request";
     rig.SetMode(QStringLiteral("normal"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return rig.Requests().size() == 2; }, 5000));
+    // Once it has ended, the tick runs: its check is the next request (the download step
+    // follows it).
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rig.Requests().size() >= 2; }, 5000));
+    ASSERT_GE(rig.Requests().size(), 2);
+    EXPECT_EQ(rig.Requests()[1][QStringLiteral("path")].toString(), QStringLiteral("/"));
     delete Form5;
     Form5 = nullptr;
 }
