@@ -2,6 +2,7 @@
 // about 2 MB/s: the longest gap between two of its timer events must stay under 100 ms.
 //   bench_net_wait [megabytes]   (uses ORVIK_RIG_HTTPS_DIR when set, else starts its own server)
 #include "Application.h"
+#include "BenchFiles.h"
 #include "HttpClient.h"
 #include "RequestWait.h"
 
@@ -14,19 +15,6 @@
 #include <QTimer>
 
 #include <cstdio>
-
-namespace {
-QByteArray ReadAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-bool WriteAll(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-} // namespace
 
 int main(int argc, char **argv)
 {

@@ -5,6 +5,7 @@
 // curl fetching all five over one reused connection.
 //   bench_pack_download [rounds]
 #include "Application.h"
+#include "BenchFiles.h"
 #include "HttpClient.h"
 #include "RequestWait.h"
 
@@ -24,16 +25,6 @@ namespace {
 constexpr int kFiles = 5;
 constexpr qsizetype kSize = 3 * 1000 * 1000;
 
-QByteArray ReadAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-bool WriteAll(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
 qint64 Median(std::vector<qint64> v)
 {
     std::sort(v.begin(), v.end());
