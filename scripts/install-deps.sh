@@ -20,6 +20,9 @@ PACKAGES=(
   chromium
   # desktop installation and the uninstaller's tests: desktop-entry launcher, window manager
   libglib2.0-bin xdg-user-dirs openbox
+  # Windows back ends: cross compiler and Wine to run their tests; ru_RU.UTF-8 gives Wine the
+  # Windows-1251 ANSI code page
+  g++-mingw-w64-x86-64-posix wine64 wine locales
 )
 
 want=()
@@ -28,13 +31,23 @@ for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || want+=("$p")
 done
 
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO="sudo"
+
+ensure_locale() {
+  locale -a 2>/dev/null | grep -qi '^ru_RU\.utf-\?8$' && return 0
+  $SUDO sed -i 's/^# *\(ru_RU.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+  grep -q '^ru_RU.UTF-8 UTF-8' /etc/locale.gen || echo 'ru_RU.UTF-8 UTF-8' | $SUDO tee -a /etc/locale.gen >/dev/null
+  $SUDO locale-gen >/dev/null
+}
+
 if [ "${#want[@]}" -eq 0 ]; then
+  ensure_locale
   echo "install-deps: all packages present"
   exit 0
 fi
 
-SUDO=""
-[ "$(id -u)" -eq 0 ] || SUDO="sudo"
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends "${want[@]}"
+ensure_locale

@@ -2,6 +2,7 @@
 
 #include "Errors.h"
 #include "Protect.h"
+#include "StoredSecret.h"
 #include "Tolmira.h"
 
 #include <QByteArray>
@@ -40,36 +41,23 @@ net::ProxySettings ProxyForClient(const QString &settingsFile)
 
 QString ReadProxyPassword(const QString &storedValue)
 {
-    if (storedValue.isEmpty())
-        return {};
-    const auto decoded = QByteArray::fromBase64Encoding(
-        storedValue.toLatin1(), QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
-    bool latin = true;
+    // Only ASCII text can be Base64; anything else reads as an empty password.
     for (const QChar c : storedValue)
-        latin = latin && c.unicode() < 0x80;
-    if (!latin || decoded.decodingStatus != QByteArray::Base64DecodingStatus::Ok)
-        return {};
-    const QByteArray bytes = *decoded;
-    try {
-        std::string plain = protect::UnprotectForMachine(bytes.toStdString());
-        QString password = QString::fromUtf8(plain.data(), qsizetype(plain.size()));
-        std::fill(plain.begin(), plain.end(), '\0');
-        return password;
-    } catch (const protect::ProtectError &) {
-        return QString::fromUtf8(bytes); // the earlier form: Base64 of the UTF-8 text
-    }
+        if (c.unicode() >= 0x80)
+            return {};
+    std::string plain = protect::ReadStoredSecret(storedValue.toStdString());
+    const QString password = QString::fromUtf8(plain.data(), qsizetype(plain.size()));
+    std::fill(plain.begin(), plain.end(), '\0');
+    return password;
 }
 
 QString ProtectProxyPassword(const QString &password)
 {
-    if (password.isEmpty())
-        return {};
     std::string plain = password.toUtf8().toStdString();
     try {
-        const std::string sealed = protect::ProtectForMachine(plain);
+        const std::string stored = protect::StoreSecret(plain);
         std::fill(plain.begin(), plain.end(), '\0');
-        return QString::fromLatin1(
-            QByteArray(sealed.data(), qsizetype(sealed.size())).toBase64());
+        return QString::fromLatin1(stored.data(), qsizetype(stored.size()));
     } catch (const protect::ProtectError &e) {
         std::fill(plain.begin(), plain.end(), '\0');
         throw OrvikError(QStringLiteral("Не удалось защитить пароль прокси-сервера: %1")
