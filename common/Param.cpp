@@ -18,8 +18,8 @@ void registryError(const QString &text)
 // Damaged hive files that the registry kept aside during the call, each in its own box.
 void reportRegistryNotices()
 {
-    for (const QString &notice : registry::TakeNotices())
-        registryError(QStringLiteral("Ошибка открытия ключа ресстра!\n\n") + notice);
+    for (const std::string &notice : registry::TakeNotices())
+        registryError(QStringLiteral("Ошибка открытия ключа ресстра!\n\n") + QString::fromStdString(notice));
 }
 
 QString stripSeparator(QString path)
@@ -65,19 +65,19 @@ QString RegReadKeyString(const QString &Root, const QString &Path, const QString
         registryError(QStringLiteral("Ошибка назначения ключа ресстра!"));
         return QString();
     }
-    const bool opened = registry::OpenKey(hive, Path, true);
+    const bool opened = registry::OpenKey(hive, Path.toStdString(), true);
     reportRegistryNotices();
     if (!opened) {
         registryError(QStringLiteral("Ошибка открытия ключа ресстра!"));
         return QString();
     }
-    const auto value = registry::ReadValue(hive, Path, Parametr);
+    const auto value = registry::ReadValue(hive, Path.toStdString(), Parametr.toStdString());
     reportRegistryNotices();
     if (!value)
         return QString();
     if (value->type == registry::ValueType::Other)
         throw OrvikError(QStringLiteral("Недопустимый тип данных для '%1'").arg(Parametr));
-    return value->data;
+    return QString::fromStdString(value->data);
 }
 
 void RegWriteKeyString(const QString &Root, const QString &Path, const QString &Parametr,
@@ -88,13 +88,14 @@ void RegWriteKeyString(const QString &Root, const QString &Path, const QString &
         registryError(QStringLiteral("Ошибка назначения ключа ресстра!"));
         return;
     }
-    const bool opened = registry::OpenKey(hive, Path, true);
+    const bool opened = registry::OpenKey(hive, Path.toStdString(), true);
     reportRegistryNotices();
     if (!opened) {
         registryError(QStringLiteral("Ошибка записи значения реестра!"));
         return;
     }
-    const bool written = registry::WriteValue(hive, Path, Parametr, {registry::ValueType::String, Znacheniye});
+    const bool written = registry::WriteValue(hive, Path.toStdString(), Parametr.toStdString(),
+                                              {registry::ValueType::String, Znacheniye.toStdString()});
     reportRegistryNotices();
     if (!written)
         throw OrvikError(QStringLiteral("Ошибка записи значения '%1'").arg(Parametr));

@@ -159,7 +159,7 @@ void TForm2::Timer1Timer()
     };
     addLine(QStringLiteral("Удаление файлов и папок"));
     MyRemoveDir(AllUsersProfile() + QStringLiteral("/OrvikOGEPersonal"), report);
-    registry::DeleteKeyTree(registry::Hive::CurrentUser, uninstall::UninstallKey());
+    registry::DeleteKeyTree(registry::Hive::CurrentUser, uninstall::UninstallKey().toStdString());
     advanceBar(5);
 
     const QString hkcu = QStringLiteral("HKEY_CURRENT_USER");

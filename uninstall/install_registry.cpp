@@ -26,12 +26,13 @@ int main(int argc, char *argv[])
         return 2;
     }
     for (int i = 2; i + 1 < args.size(); i += 2) {
-        if (!registry::WriteValue(hive, args[1], args[i], {registry::ValueType::String, args[i + 1]})) {
+        if (!registry::WriteValue(hive, args[1].toStdString(), args[i].toStdString(),
+                                  {registry::ValueType::String, args[i + 1].toStdString()})) {
             std::fprintf(stderr, "orvik_install_registry: cannot write %s\n", qPrintable(args[i]));
             return 1;
         }
     }
-    for (const QString &notice : registry::TakeNotices())
-        std::fprintf(stderr, "orvik_install_registry: %s\n", qPrintable(notice));
+    for (const std::string &notice : registry::TakeNotices())
+        std::fprintf(stderr, "orvik_install_registry: %s\n", notice.c_str());
     return 0;
 }

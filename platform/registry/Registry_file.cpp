@@ -31,7 +31,8 @@ QString hiveFileName(Hive hive)
     return QString();
 }
 
-QString hivePath(Hive hive) { return StoreFolder() + QLatin1Char('/') + hiveFileName(hive); }
+QString storeFolder();
+QString hivePath(Hive hive) { return storeFolder() + QLatin1Char('/') + hiveFileName(hive); }
 
 QStringList &pendingNotices()
 {
@@ -126,7 +127,7 @@ bool loadHive(Hive hive, QJsonObject &root)
 
 bool saveHive(Hive hive, const QJsonObject &root)
 {
-    if (!QDir().mkpath(StoreFolder()))
+    if (!QDir().mkpath(storeFolder()))
         return false;
     return ReplaceFileContents(hivePath(hive), QJsonDocument(root).toJson(QJsonDocument::Indented));
 }
@@ -180,16 +181,9 @@ QJsonObject rebuild(QList<QJsonObject> chain, const QStringList &names)
     return chain.first();
 }
 
-} // namespace
+QString q(const std::string &utf8) { return QString::fromUtf8(utf8.data(), qsizetype(utf8.size())); }
 
-QStringList TakeNotices()
-{
-    QStringList notices;
-    notices.swap(pendingNotices());
-    return notices;
-}
-
-QString StoreFolder()
+QString storeFolder()
 {
     QString folder = qEnvironmentVariable("ORVIK_REGISTRY_DIR");
     if (folder.isEmpty()) {
@@ -201,8 +195,23 @@ QString StoreFolder()
     return folder;
 }
 
-bool OpenKey(Hive hive, const QString &path, bool create)
+} // namespace
+
+std::vector<std::string> TakeNotices()
 {
+    QStringList notices;
+    notices.swap(pendingNotices());
+    std::vector<std::string> out;
+    for (const QString &notice : notices)
+        out.push_back(notice.toStdString());
+    return out;
+}
+
+std::string StoreFolder() { return storeFolder().toStdString(); }
+
+bool OpenKey(Hive hive, const std::string &pathText, bool create)
+{
+    const QString path = q(pathText);
     QList<QJsonObject> chain;
     QStringList names;
     bool changed = false;
@@ -216,8 +225,9 @@ bool OpenKey(Hive hive, const QString &path, bool create)
     return saveHive(hive, rebuild(chain, names));
 }
 
-bool KeyExists(Hive hive, const QString &path)
+bool KeyExists(Hive hive, const std::string &pathText)
 {
+    const QString path = q(pathText);
     QList<QJsonObject> chain;
     QStringList names;
     bool changed = false;
@@ -225,8 +235,10 @@ bool KeyExists(Hive hive, const QString &path)
     return loadHive(hive, root) && walk(root, splitPath(path), false, chain, names, changed);
 }
 
-std::optional<Value> ReadValue(Hive hive, const QString &path, const QString &name)
+std::optional<Value> ReadValue(Hive hive, const std::string &pathText, const std::string &nameText)
 {
+    const QString path = q(pathText);
+    const QString name = q(nameText);
     QList<QJsonObject> chain;
     QStringList names;
     bool changed = false;
@@ -243,12 +255,14 @@ std::optional<Value> ReadValue(Hive hive, const QString &path, const QString &na
     out.type = type == QLatin1String("REG_SZ")          ? ValueType::String
                : type == QLatin1String("REG_EXPAND_SZ") ? ValueType::ExpandString
                                                         : ValueType::Other;
-    out.data = v.value(QStringLiteral("data")).toVariant().toString();
+    out.data = v.value(QStringLiteral("data")).toVariant().toString().toStdString();
     return out;
 }
 
-bool WriteValue(Hive hive, const QString &path, const QString &name, const Value &value)
+bool WriteValue(Hive hive, const std::string &pathText, const std::string &nameText, const Value &value)
 {
+    const QString path = q(pathText);
+    const QString name = q(nameText);
     QList<QJsonObject> chain;
     QStringList names;
     bool changed = false;
@@ -264,14 +278,15 @@ bool WriteValue(Hive hive, const QString &path, const QString &name, const Value
     v.insert(QStringLiteral("type"), value.type == ValueType::String         ? QStringLiteral("REG_SZ")
                                      : value.type == ValueType::ExpandString ? QStringLiteral("REG_EXPAND_SZ")
                                                                              : QStringLiteral("REG_BINARY"));
-    v.insert(QStringLiteral("data"), value.data);
+    v.insert(QStringLiteral("data"), q(value.data));
     values.insert(stored, v);
     chain.last().insert(kValues, values);
     return saveHive(hive, rebuild(chain, names));
 }
 
-bool DeleteKeyTree(Hive hive, const QString &path)
+bool DeleteKeyTree(Hive hive, const std::string &pathText)
 {
+    const QString path = q(pathText);
     const QStringList parts = splitPath(path);
     if (parts.isEmpty())
         return false;

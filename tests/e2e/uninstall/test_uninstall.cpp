@@ -248,7 +248,7 @@ TEST(Uninstall, RemovesWhatTheInstallationMadeAndNothingElse)
     ASSERT_EQ(QDir(menu).entryList(QDir::Files).size(), 3);
     ASSERT_TRUE(QFile::exists(shortcut));
     ASSERT_TRUE(QFileInfo(uninstaller).isExecutable());
-    ASSERT_TRUE(registry::KeyExists(registry::Hive::CurrentUser, uninstall::UninstallKey()));
+    ASSERT_TRUE(registry::KeyExists(registry::Hive::CurrentUser, uninstall::UninstallKey().toStdString()));
 
     // Answers of a run, a planted link to a file outside, and a file beside the data folder.
     const QString records = env.dataFolder() + QStringLiteral("Records/9А/Иванов Иван 15.12.2026 10-00/");
@@ -273,7 +273,7 @@ TEST(Uninstall, RemovesWhatTheInstallationMadeAndNothingElse)
     EXPECT_FALSE(QFileInfo::exists(env.dataFolder()));
     EXPECT_FALSE(QFileInfo::exists(menu));
     EXPECT_FALSE(QFileInfo::exists(shortcut));
-    EXPECT_FALSE(registry::KeyExists(registry::Hive::CurrentUser, uninstall::UninstallKey()));
+    EXPECT_FALSE(registry::KeyExists(registry::Hive::CurrentUser, uninstall::UninstallKey().toStdString()));
     EXPECT_EQ(ReadFileBytes(outside), QByteArray("keep"));
     EXPECT_EQ(ReadFileBytes(beside), QByteArray("beside"));
     EXPECT_TRUE(QFileInfo(uninstaller).exists()) << "stays until the next logon";

@@ -40,9 +40,9 @@ TEST_F(RegistryFixture, LowerCaseRootShowsItsErrorAndReturnsEmpty)
 TEST_F(RegistryFixture, MissingKeyIsCreatedWithoutAMessage)
 {
     const QString path = QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders");
-    EXPECT_FALSE(registry::KeyExists(registry::Hive::CurrentUser, path));
+    EXPECT_FALSE(registry::KeyExists(registry::Hive::CurrentUser, path.toStdString()));
     EXPECT_EQ(RegReadKeyString(kHkcu, path, "Programs"), "");
-    EXPECT_TRUE(registry::KeyExists(registry::Hive::CurrentUser, path));
+    EXPECT_TRUE(registry::KeyExists(registry::Hive::CurrentUser, path.toStdString()));
     EXPECT_TRUE(boxes.boxes.empty());
 }
 
@@ -88,7 +88,7 @@ TEST_F(RegistryFixture, AStoreThatCannotBeWrittenShowsTheOpenError)
 
 TEST_F(RegistryFixture, ADamagedHiveIsKeptAsideReportedAndReplacedByAnEmptyOne)
 {
-    const QString store = registry::StoreFolder();
+    const QString store = QString::fromStdString(registry::StoreFolder());
     const QString hive = store + QStringLiteral("/HKEY_CURRENT_USER.json");
     // Unparsable text, a hive that is no key object, and one whose key holds no key object:
     // each would lose every key if a write simply replaced it.
@@ -120,7 +120,7 @@ TEST_F(RegistryFixture, ADamagedHiveIsKeptAsideReportedAndReplacedByAnEmptyOne)
 
 TEST_F(RegistryFixture, AWriteKeepsEveryOtherKeyAndNeverWritesThroughALink)
 {
-    const QString store = registry::StoreFolder();
+    const QString store = QString::fromStdString(registry::StoreFolder());
     QDir().mkpath(store);
     WriteFileBytes(store + QStringLiteral("/HKEY_CURRENT_USER.json"),
                    R"({"note": "kept", "keys": {"Software": {"keys": {"Keep": {"values": {"a": {"type": "REG_SZ", "data": "1"},
