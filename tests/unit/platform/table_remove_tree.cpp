@@ -1,0 +1,68 @@
+// Deleting a folder tree, the same table against each system's back end: everything below
+// goes, links are removed as links and what they point to stays.
+#include "PlatformTest.h"
+#include "RemoveTree.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+using platformtest::ReadBytes;
+using platformtest::TempFolder;
+using platformtest::Utf8Path;
+using platformtest::WriteBytes;
+namespace fs = std::filesystem;
+
+TEST(RemoveTreeTable, EverythingBelowGoesAndEveryFileIsReported)
+{
+    TempFolder temp;
+    const fs::path root = temp / "Данные";
+    fs::create_directories(root / Utf8Path("Records/Ученик 1/пустая"));
+    WriteBytes(root / "catalogue.ini", "x");
+    WriteBytes(root / Utf8Path("Records/Ученик 1/Answer1.wav"), "RIFF");
+    WriteBytes(root / Utf8Path("Records/Ученик 1/Ответ с пробелом.txt"), "y");
+    std::multiset<std::string> reported;
+    files::RemoveTree(root, [&](const std::string &name) { reported.insert(name); });
+    EXPECT_FALSE(fs::exists(root));
+    EXPECT_EQ(reported, (std::multiset<std::string>{"catalogue.ini", "Answer1.wav", "Ответ с пробелом.txt"}));
+    // Nothing there: no error, nothing reported.
+    files::RemoveTree(root, [&](const std::string &name) { reported.insert(name + "?"); });
+    EXPECT_EQ(reported.size(), 3u);
+}
+
+TEST(RemoveTreeTable, LinksAreRemovedAsLinks)
+{
+    TempFolder temp;
+    const fs::path outside = temp / "outside";
+    fs::create_directories(outside / "inner");
+    WriteBytes(outside / "keep.txt", "keep");
+    WriteBytes(outside / "inner/keep2.txt", "keep");
+    const fs::path root = temp / "tree";
+    fs::create_directories(root / "sub");
+    std::error_code error;
+    fs::create_directory_symlink(outside, root / "sub/folder-link", error);
+    if (error)
+        GTEST_SKIP() << "this system cannot make a symbolic link here: " << error.message();
+    fs::create_symlink(outside / "keep.txt", root / "file-link", error);
+    ASSERT_FALSE(error) << error.message();
+
+    files::RemoveTree(root);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(root)));
+    EXPECT_EQ(ReadBytes(outside / "keep.txt"), "keep");
+    EXPECT_EQ(ReadBytes(outside / "inner/keep2.txt"), "keep");
+
+    // The folder given is itself a link: the link goes.
+    fs::create_directory_symlink(outside, temp / "link-root");
+    files::RemoveTree(temp / "link-root");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(temp / "link-root")));
+    EXPECT_EQ(ReadBytes(outside / "keep.txt"), "keep");
+}
+
+TEST(RemoveTreeTable, AFileIsNoFolderToRemove)
+{
+    TempFolder temp;
+    WriteBytes(temp / "file", "x");
+    files::RemoveTree(temp / "file");
+    EXPECT_EQ(ReadBytes(temp / "file"), "x");
+}
