@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QStandardPaths>
 
 namespace {
 void registryError(const QString &text)
@@ -22,20 +21,6 @@ void reportRegistryNotices()
         registryError(QStringLiteral("Ошибка открытия ключа ресстра!\n\n") + QString::fromStdString(notice));
 }
 
-QString stripSeparator(QString path)
-{
-    while (path.size() > 1 && (path.endsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('\\'))))
-        path.chop(1);
-    return QDir::toNativeSeparators(path);
-}
-
-QString homeSub(const QString &sub) { return QDir::homePath() + QLatin1Char('/') + sub; }
-
-QString xdgOr(const char *variable, const QString &fallback)
-{
-    const QString value = qEnvironmentVariable(variable);
-    return value.isEmpty() ? fallback : value;
-}
 } // namespace
 
 bool RootKey(const QString &St, registry::Hive *hive)
@@ -103,22 +88,7 @@ void RegWriteKeyString(const QString &Root, const QString &Path, const QString &
 
 QString GetSpecialFolderPath(int folder)
 {
-    const QString dataHome = xdgOr("XDG_DATA_HOME", homeSub(QStringLiteral(".local/share")));
-    const QString configHome = xdgOr("XDG_CONFIG_HOME", homeSub(QStringLiteral(".config")));
-    switch (folder) {
-    case csidl::Desktop:
-    case csidl::DesktopDirectory:
-        return stripSeparator(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
-    case csidl::Programs: return stripSeparator(dataHome + QStringLiteral("/applications"));
-    case csidl::Personal:
-        return stripSeparator(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
-    case csidl::Startup: return stripSeparator(configHome + QStringLiteral("/autostart"));
-    case csidl::AppData: return stripSeparator(configHome);
-    case csidl::LocalAppData: return stripSeparator(dataHome);
-    case csidl::CommonAppData: return stripSeparator(AllUsersProfile());
-    case csidl::Windows: return QStringLiteral("/usr");
-    case csidl::System: return QStringLiteral("/usr/bin");
-    case csidl::ProgramFiles: return QStringLiteral("/opt");
-    default: return QString();
-    }
+    const std::u8string path = folders::SpecialFolder(folder).u8string();
+    return QDir::toNativeSeparators(
+        QString::fromUtf8(reinterpret_cast<const char *>(path.data()), qsizetype(path.size())));
 }

@@ -1,5 +1,6 @@
 #pragma once
 // Registry values and special folders for the uninstaller (the INI functions are in Tolmira.h).
+#include "Folders.h"
 #include "Registry.h"
 
 #include <QString>
@@ -15,19 +16,7 @@ void RegWriteKeyString(const QString &Root, const QString &Path, const QString &
                        const QString &Znacheniye);
 
 // Shell folder identifiers (CSIDL numbering) that the programs use.
-namespace csidl {
-constexpr int Desktop = 0x0000;
-constexpr int Programs = 0x0002;
-constexpr int Personal = 0x0005;
-constexpr int Startup = 0x0007;
-constexpr int DesktopDirectory = 0x0010;
-constexpr int AppData = 0x001A;
-constexpr int LocalAppData = 0x001C;
-constexpr int CommonAppData = 0x0023;
-constexpr int Windows = 0x0024;
-constexpr int System = 0x0025;
-constexpr int ProgramFiles = 0x0026;
-} // namespace csidl
+namespace csidl = folders::csidl;
 
 // The folder's path without a trailing separator; empty for an identifier we do not know.
 QString GetSpecialFolderPath(int folder);

@@ -1,9 +1,10 @@
 #include "Paths.h"
 
+#include "Folders.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
@@ -16,28 +17,19 @@ namespace {
 const QString kTempFolderName = QStringLiteral("OrvikOGEPersonal");
 
 #ifdef Q_OS_UNIX
-// A folder of this account that no other account can write: where the temporary folder may go.
-bool IsOwnFolder(const QString &path)
-{
-    struct stat st {};
-    if (path.isEmpty() || !QDir::isAbsolutePath(path) || ::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return false;
-    return S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
-}
-
 QString SystemErrorText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 #endif
 } // namespace
 
+QString PathText(const std::filesystem::path &path)
+{
+    const std::u8string text = path.u8string();
+    return QString::fromUtf8(reinterpret_cast<const char *>(text.data()), qsizetype(text.size()));
+}
+
 QString AllUsersProfile()
 {
-    QString value = qEnvironmentVariable("ALLUSERSPROFILE");
-    if (value.isEmpty()) {
-        value = qEnvironmentVariable("XDG_DATA_HOME");
-        if (value.isEmpty())
-            value = QDir::homePath() + QStringLiteral("/.local/share");
-    }
-    value = QDir::toNativeSeparators(value);
+    QString value = QDir::toNativeSeparators(PathText(folders::AllUsersProfile()));
     while (value.size() > 1 && value.endsWith(QDir::separator()))
         value.chop(1);
     return value;
@@ -50,15 +42,11 @@ QString DataFolder()
 
 QString UserTempFolderPath()
 {
+    const QString base = PathText(folders::UserTempBase());
 #ifdef Q_OS_UNIX
-    QString base = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!IsOwnFolder(base))
-        base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-    if (base.isEmpty())
-        base = QDir::homePath() + QStringLiteral("/.cache");
-    return WithTrailingSeparator(QDir::toNativeSeparators(JoinPath(QDir::cleanPath(base), kTempFolderName)));
+    return WithTrailingSeparator(QDir::toNativeSeparators(JoinPath(base, kTempFolderName)));
 #else
-    return WithTrailingSeparator(QDir::toNativeSeparators(QDir::tempPath()));
+    return WithTrailingSeparator(QDir::toNativeSeparators(base));
 #endif
 }
 

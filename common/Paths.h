@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <filesystem>
+
 // The user's temporary folder cannot be used (it belongs to another account, or is no folder).
 class TempFolderError : public OrvikError {
 public:
@@ -13,6 +15,8 @@ public:
 // ALLUSERSPROFILE without a trailing separator. On Linux, when the variable is not set,
 // $XDG_DATA_HOME (default ~/.local/share) stands in for it.
 QString AllUsersProfile();
+// A path of the platform layer as text (UTF-8).
+QString PathText(const std::filesystem::path &path);
 // AllUsersProfile() + "/OrvikOGEPersonal/" (with the native separator, ends with one).
 QString DataFolder();
 // Where the user's own temporary folder is, ending with a separator; nothing is created. It is
