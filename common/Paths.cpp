@@ -27,6 +27,12 @@ QString PathText(const std::filesystem::path &path)
     return QString::fromUtf8(reinterpret_cast<const char *>(text.data()), qsizetype(text.size()));
 }
 
+std::filesystem::path ToPath(const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
 QString AllUsersProfile()
 {
     QString value = QDir::toNativeSeparators(PathText(folders::AllUsersProfile()));

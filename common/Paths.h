@@ -15,8 +15,9 @@ public:
 // ALLUSERSPROFILE without a trailing separator. On Linux, when the variable is not set,
 // $XDG_DATA_HOME (default ~/.local/share) stands in for it.
 QString AllUsersProfile();
-// A path of the platform layer as text (UTF-8).
+// A path of the platform layer as text (UTF-8), and text as such a path.
 QString PathText(const std::filesystem::path &path);
+std::filesystem::path ToPath(const QString &text);
 // AllUsersProfile() + "/OrvikOGEPersonal/" (with the native separator, ends with one).
 QString DataFolder();
 // Where the user's own temporary folder is, ending with a separator; nothing is created. It is

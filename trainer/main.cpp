@@ -25,7 +25,7 @@ int main(int argc, char *argv[])
     app.setWindowIcon(QIcon(QStringLiteral(":/pictures/appicon.png")));
     // Held while the trainer runs (released by the system however it ends): the uninstaller
     // refuses to remove the data folder while any account uses it.
-    const desktop::RunLock runLock(RunLockFile());
+    const desktop::RunLock runLock(ToPath(RunLockFile()));
 
     // The windows, in their order of creation; the main window comes first.
     Form1 = new TForm1();

@@ -53,13 +53,14 @@ bool DetectWindowOrvikOGEEGE()
 {
     bool found = false;
     for (const desktop::TopLevelWindow &w : desktop::TopLevelWindows()) {
-        if (w.owned || w.title.isEmpty())
+        const QString title = QString::fromStdString(w.title);
+        if (w.owned || title.isEmpty())
             continue;
-        if (w.title.contains(QStringLiteral("OrvikОГЭ English Персональный"))
-            && !w.title.contains(QStringLiteral("Удаление OrvikОГЭ")))
+        if (title.contains(QStringLiteral("OrvikОГЭ English Персональный"))
+            && !title.contains(QStringLiteral("Удаление OrvikОГЭ")))
             found = true;
     }
-    return found || desktop::LockHeld(RunLockFile());
+    return found || desktop::LockHeld(ToPath(RunLockFile()));
 }
 
 TForm2::TForm2(QWidget *parent) : QWidget(parent)
@@ -173,7 +174,7 @@ void TForm2::Timer1Timer()
         QFile::remove(JoinPath(desktopFolder, uninstall::ShortcutFileName()));
     setBarNow(99);
 
-    if (!desktop::DeleteAtNextLogon(uninstall::UninstallerFile()))
+    if (!desktop::DeleteAtNextLogon(ToPath(uninstall::UninstallerFile())))
         ShowMessageBox(this, ApplicationTitle(),
                        QStringLiteral("Не удалось подготовить удаление файла программы "
                                       "деинсталяции при следующем входе в систему."),

@@ -4,6 +4,7 @@
 #include "FilesReplace.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace desktop {
@@ -26,25 +27,27 @@ QString execArgument(const QString &arg)
     quoted = QStringLiteral("\"") + quoted + QStringLiteral("\"");
     return quoted.replace(QStringLiteral("\\"), QStringLiteral("\\\\"));
 }
-} // namespace
-
-QString NextLogonEntryPath()
+QString entryPath()
 {
     QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
     if (config.isEmpty() || !QDir::isAbsolutePath(config))
         config = QDir::homePath() + QStringLiteral("/.config");
     return config + QStringLiteral("/autostart/OrvikOGEEnglishPersonalDelete.desktop");
 }
+} // namespace
 
-bool DeleteAtNextLogon(const QString &file)
+std::filesystem::path NextLogonEntryPath() { return std::filesystem::path(entryPath().toStdString()); }
+
+bool DeleteAtNextLogon(const std::filesystem::path &path)
 {
+    const QString file = QString::fromStdString(path.string());
     // A line break or other control character cannot be written into an Exec line safely.
     for (const QChar ch : file)
         if (ch.category() == QChar::Other_Control)
             return false;
     if (!QDir::isAbsolutePath(file))
         return false;
-    const QString entry = NextLogonEntryPath();
+    const QString entry = entryPath();
     if (!QDir().mkpath(QFileInfo(entry).absolutePath()))
         return false;
     const QString text = QStringLiteral("[Desktop Entry]\n"

@@ -1,7 +1,5 @@
 #include "Desktop.h"
 
-#include <QFile>
-
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -11,13 +9,13 @@ namespace desktop {
 namespace {
 // Opens the lock file without following a link and without blocking on anything that is not
 // a plain file (the data folder is shared by every account).
-int openLockFile(const QString &path, bool create)
+int openLockFile(const std::filesystem::path &path, bool create)
 {
-    const QByteArray name = QFile::encodeName(path);
+    const std::string name = path.string();
     int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
     if (create)
         flags |= O_CREAT;
-    const int fd = ::open(name.constData(), flags, 0644);
+    const int fd = ::open(name.c_str(), flags, 0644);
     if (fd < 0)
         return -1;
     struct stat st {};
@@ -29,7 +27,7 @@ int openLockFile(const QString &path, bool create)
 }
 } // namespace
 
-RunLock::RunLock(const QString &path)
+RunLock::RunLock(const std::filesystem::path &path)
 {
     const int fd = openLockFile(path, true);
     if (fd < 0)
@@ -38,16 +36,16 @@ RunLock::RunLock(const QString &path)
         ::close(fd);
         return;
     }
-    m_fd = fd;
+    m_handle = fd;
 }
 
 RunLock::~RunLock()
 {
-    if (m_fd >= 0)
-        ::close(m_fd);
+    if (m_handle != -1)
+        ::close(int(m_handle));
 }
 
-bool LockHeld(const QString &path)
+bool LockHeld(const std::filesystem::path &path)
 {
     const int fd = openLockFile(path, false);
     if (fd < 0)

@@ -4,6 +4,8 @@
 // no window manager has framed it.
 #include "Desktop.h"
 
+#include <QString>
+
 #include <xcb/xcb.h>
 
 #include <cstdlib>
@@ -121,9 +123,9 @@ std::vector<xcb_window_t> clientWindows(xcb_connection_t *c, const Atoms &atoms,
 
 } // namespace
 
-QList<TopLevelWindow> TopLevelWindows()
+std::vector<TopLevelWindow> TopLevelWindows()
 {
-    QList<TopLevelWindow> windows;
+    std::vector<TopLevelWindow> windows;
     int screenNumber = 0;
     xcb_connection_t *c = xcb_connect(nullptr, &screenNumber);
     if (!c || xcb_connection_has_error(c)) {
@@ -138,7 +140,7 @@ QList<TopLevelWindow> TopLevelWindows()
         const Atoms atoms{internAtom(c, "_NET_CLIENT_LIST_STACKING"), internAtom(c, "WM_STATE"),
                           internAtom(c, "_NET_WM_NAME"), internAtom(c, "UTF8_STRING")};
         for (xcb_window_t w : clientWindows(c, atoms, it.data->root))
-            windows.append({windowTitle(c, atoms, w), hasOwner(c, w)});
+            windows.push_back({windowTitle(c, atoms, w).toStdString(), hasOwner(c, w)});
     }
     xcb_disconnect(c);
     return windows;

@@ -141,7 +141,7 @@ void expectDetection(const char *label)
 
     // A trainer whose windows this display does not show: its lock alone refuses.
     {
-        const desktop::RunLock lock(RunLockFile());
+        const desktop::RunLock lock(ToPath(RunLockFile()));
         ASSERT_TRUE(lock.held());
         EXPECT_TRUE(DetectWindowOrvikOGEEGE());
     }
@@ -165,7 +165,7 @@ TEST(UninstallDetect, RunLockIsNeverTakenThroughALink)
     const QString outside = env.root() + QStringLiteral("/outside.lock");
     WriteFileBytes(outside, "x");
     ASSERT_TRUE(QFile::link(outside, RunLockFile()));
-    const desktop::RunLock lock(RunLockFile());
+    const desktop::RunLock lock(ToPath(RunLockFile()));
     EXPECT_FALSE(lock.held());
     EXPECT_EQ(ReadFileBytes(outside), QByteArray("x"));
 }
@@ -195,7 +195,7 @@ TEST(Uninstall, RefusalsAndDeclinesRemoveNothing)
     }
     ASSERT_TRUE(detectSoon(false));
     { // the trainer runs elsewhere: its lock
-        const desktop::RunLock lock(RunLockFile());
+        const desktop::RunLock lock(ToPath(RunLockFile()));
         MessageBoxRecorder boxes;
         TForm2 form;
         ASSERT_TRUE(runUninstaller(form));
@@ -222,7 +222,7 @@ TEST(Uninstall, RefusalsAndDeclinesRemoveNothing)
         EXPECT_TRUE(boxes.boxes.empty());
     }
     EXPECT_TRUE(QFile::exists(env.dataFolder() + QStringLiteral("setting.ini")));
-    EXPECT_FALSE(QFile::exists(desktop::NextLogonEntryPath()));
+    EXPECT_FALSE(QFile::exists(PathText(desktop::NextLogonEntryPath())));
 }
 
 // scripts/install.sh into a scratch home, records as a run leaves them, then a whole removal.
@@ -292,7 +292,7 @@ TEST(Uninstall, RemovesWhatTheInstallationMadeAndNothingElse)
     EXPECT_EQ(boxes.boxes[1].title, QStringLiteral("Завершено"));
     EXPECT_EQ(boxes.boxes[1].text, QStringLiteral("Удаление завершено! Программа деинсталяции "
                                                   "будет удалена при следующей перезагрузке."));
-    EXPECT_TRUE(QFile::exists(desktop::NextLogonEntryPath()));
+    EXPECT_TRUE(QFile::exists(PathText(desktop::NextLogonEntryPath())));
 }
 
 // The autostart entry, run by a real launcher, deletes exactly the uninstaller's file and itself,
@@ -312,8 +312,8 @@ TEST(Uninstall, NextLogonEntryDeletesExactlyItsFile)
         const QString sibling = dir + QStringLiteral("/Uninstall_OrvikOGEPersonal2");
         WriteFileBytes(file, "u");
         WriteFileBytes(sibling, "s");
-        ASSERT_TRUE(desktop::DeleteAtNextLogon(file));
-        const QString entry = desktop::NextLogonEntryPath();
+        ASSERT_TRUE(desktop::DeleteAtNextLogon(ToPath(file)));
+        const QString entry = PathText(desktop::NextLogonEntryPath());
         ASSERT_TRUE(QFile::exists(entry));
 
         QProcess gio;
@@ -327,5 +327,5 @@ TEST(Uninstall, NextLogonEntryDeletesExactlyItsFile)
         EXPECT_FALSE(QFile::exists(entry));
         EXPECT_TRUE(QFile::exists(sibling));
     }
-    EXPECT_FALSE(desktop::DeleteAtNextLogon(QStringLiteral("/tmp/line\nbreak")));
+    EXPECT_FALSE(desktop::DeleteAtNextLogon(ToPath(QStringLiteral("/tmp/line\nbreak"))));
 }
