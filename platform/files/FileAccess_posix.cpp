@@ -1,15 +1,13 @@
 #include "FileAccess.h"
 
-#include <QFile>
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-bool GrantEveryoneFullAccess(const QString &path)
+bool GrantEveryoneFullAccess(const std::filesystem::path &path)
 {
     // Opened without following a link, so that only the file itself is changed.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return false;
     struct stat st {};

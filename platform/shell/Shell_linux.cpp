@@ -1,5 +1,6 @@
 // Linux back end: xdg-open, started detached with an argument vector (never through a shell).
 #include "Shell.h"
+#include "ShellOpen.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,12 +19,21 @@ namespace {
 constexpr const char *kOpener = "xdg-open";
 }
 
+void ShellOpen(const std::string &target)
+{
+    if (!QProcess::startDetached(QString::fromLatin1(kOpener), {QString::fromStdString(target)}))
+        throw OpenError("cannot start " + std::string(kOpener));
+}
+
 void OpenUrl(const QUrl &url)
 {
     const QString target = url.isLocalFile() ? url.toLocalFile() : url.toString(QUrl::FullyEncoded);
-    if (!QProcess::startDetached(QString::fromLatin1(kOpener), {target}))
+    try {
+        ShellOpen(target.toStdString());
+    } catch (const OpenError &) {
         throw ShellError(QStringLiteral("Не удалось запустить программу %1 для открытия \"%2\".")
                              .arg(QString::fromLatin1(kOpener), target));
+    }
 }
 
 void OpenPath(const QString &path)

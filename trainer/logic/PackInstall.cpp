@@ -61,6 +61,6 @@ void InstallVariantArchive(const QString &downloaded, const QString &stored, con
     }
     Tidy(workDir, StoredArchiveMembers());
     // Failing to share the file does not stop the installation: the owner can still use it.
-    (void)GrantEveryoneFullAccess(stored);
+    (void)GrantEveryoneFullAccess(std::filesystem::path(QFile::encodeName(stored).toStdString()));
     QFile::remove(downloaded);
 }
