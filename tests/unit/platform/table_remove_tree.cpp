@@ -22,13 +22,17 @@ TEST(RemoveTreeTable, EverythingBelowGoesAndEveryFileIsReported)
     WriteBytes(root / "catalogue.ini", "x");
     WriteBytes(root / Utf8Path("Records/Ученик 1/Answer1.wav"), "RIFF");
     WriteBytes(root / Utf8Path("Records/Ученик 1/Ответ с пробелом.txt"), "y");
+    // A read-only file goes too (on Windows it loses that attribute first).
+    WriteBytes(root / "read-only.txt", "z");
+    fs::permissions(root / "read-only.txt", fs::perms::owner_read, fs::perm_options::replace);
     std::multiset<std::string> reported;
     files::RemoveTree(root, [&](const std::string &name) { reported.insert(name); });
     EXPECT_FALSE(fs::exists(root));
-    EXPECT_EQ(reported, (std::multiset<std::string>{"catalogue.ini", "Answer1.wav", "Ответ с пробелом.txt"}));
+    EXPECT_EQ(reported, (std::multiset<std::string>{"catalogue.ini", "Answer1.wav", "Ответ с пробелом.txt",
+                                                    "read-only.txt"}));
     // Nothing there: no error, nothing reported.
     files::RemoveTree(root, [&](const std::string &name) { reported.insert(name + "?"); });
-    EXPECT_EQ(reported.size(), 3u);
+    EXPECT_EQ(reported.size(), 4u);
 }
 
 TEST(RemoveTreeTable, LinksAreRemovedAsLinks)
