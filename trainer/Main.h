@@ -17,6 +17,7 @@ namespace audio { class MediaPlayer; }
 #include "ui_Page13Task2Rec.h"
 #include "ui_Page14Task3Prep.h"
 #include "ui_Page16Task3Rec.h"
+#include "ExamRun.h"
 #include "SilenceWatch.h"
 #include "HttpClient.h"
 #include "LoadingWindow.h"
@@ -70,9 +71,11 @@ public:
     bool AutoVerUpdate = true;
     QString RootDir;     // resource root, ends with a separator
     QString RecDir;      // current student's record folder
-    int NumTask = 0;
-    bool StartTest = false;
-    bool Recording = false;
+    // The examination run (MainExam.cpp) owns the step, the run flag and the recording flag.
+    ExamRun Exam;
+    int &NumTask = Exam.NumTask;
+    bool &StartTest = Exam.StartTest;
+    bool &Recording = Exam.Recording;
     bool MusicPlay = false;
     bool ErrorSetSound = false;
 
@@ -262,61 +265,14 @@ public:
     void StopExamTimers();
 
     // What the run asks of the players, the recorder and the clock; tests put a fake in place.
-    class ExamMedia {
-    public:
-        virtual ~ExamMedia() = default;
-        virtual void StartAnswerRecording(const QString &fileName) = 0;
-        virtual void FinishAnswerRecording() = 0;
-        virtual void PlayCue(const QString &name, bool wait) = 0;
-        virtual void StartMelody() = 0;
-        virtual void ShowFinishPage() = 0;
-        // Task 2 introduction on the recorder: open (returns the length in ms), play, position
-        // in ms, whether it has stopped, stop and close.
-        virtual qint64 OpenIntroduction(const QString &fileName) = 0;
-        virtual void PlayIntroduction() = 0;
-        virtual qint64 IntroductionPosition() = 0;
-        virtual bool IntroductionStopped() = 0;
-        virtual void CloseIntroduction() = 0;
-        // Task 2 questions and closing words on the question player: open and play (returns the
-        // length in ms), whether it has stopped, stop and close.
-        virtual qint64 PlayQuestion(const QString &fileName) = 0;
-        virtual bool QuestionStopped() = 0;
-        virtual void CloseQuestion() = 0;
-        // A monotonic clock in ms, for the upper limit of steps 4 and 11.
-        virtual qint64 NowMs() = 0;
-    };
+    using ExamMedia = ::ExamMedia;
     // Replaces the media of the run (nullptr: back to the real players).
     void SetExamMedia(std::unique_ptr<ExamMedia> media);
     ExamMedia &examMedia();
 
 private:
-    void BeginStep();            // end of a count-down: the step NumTask begins
-    void BeginTimedPhase(int numTask);
-    void EndTask1Answer();       // end of step 2, by time-out or "End Answer"
-    void EndTask3Answer();       // end of step 13, by time-out or "End Answer"
-    void BeginTask2Preparation();
-    void Task2Tick();
-    void StartTask2Introduction();
-    void EndTask2Introduction();
-    void EndTask2Window();
-    void EndTask2Closing();
-    // Plays the task 2 sound of `numTask` on the question player; its length in ms, 0 when it
-    // could not be opened (reported once per run by ReportSoundFailure).
-    qint64 PlayTask2Sound(int numTask);
-    void ReportSoundFailure(const QString &message);
-    bool ConfirmEndAnswer(const QString &question);
-    void SetHeader(const QString &title, const QString &prep, const QString &answer);
-    QLabel *PhaseClock(int numTask) const;
-    QProgressBar *PhaseGauge(int numTask) const;
-
-    std::unique_ptr<ExamMedia> m_examMedia;
-    quint64 m_phaseSerial = 0;     // changes whenever a phase begins or ends
+    std::unique_ptr<ExamView> m_examView; // the run's pages on this window
     quint64 m_runSerial = 0;       // changes whenever a run starts or ends
-    bool m_soundFailureReported = false; // a sound of this run could not be played
-    bool m_introPlaying = false;   // step 4 plays its introduction (it could be opened)
-    bool m_questionOpen = false;   // the question player holds a question that is still playing
-    qint64 m_task2StepStartMs = 0; // start of step 4 or 11
-    qint64 m_task2FileMs = 0;      // length of the file of step 4 or 11
 
 public:
     // ---- end MainExam.cpp ----

@@ -31,7 +31,7 @@ QString CountDownCue(int numTask);
 
 // A phase of tasks 1 and 3 that counts a fixed number of ticks on its clock and bar.
 struct TimedPhase {
-    int numTask;         // 1, 2, 12 or 13
+    int numTask;         // 1, 2, 12 or 13; task 2: 3 and its first question step
     int page;            // page index of the main window
     QString clockStart;  // clock text at the beginning
     int ticks;           // bar maximum: the phase ends on this tick
@@ -40,6 +40,11 @@ struct TimedPhase {
 };
 // The phase of step `numTask`, or nullptr for the task 2 steps (3 to 11) and anything else.
 const TimedPhase *FindTimedPhase(int numTask);
+// Task 2 from the same table: its preparation (step 3) and each question window (steps 5 to 10,
+// and the closing words of step 11 on the same clock); the window's cue sounds before a question
+// and its answer file is recorded through all of them.
+const TimedPhase &Task2Preparation();
+const TimedPhase &Task2Window();
 
 // Task 2.
 inline constexpr int Task2PrepTicks = 20;
