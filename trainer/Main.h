@@ -181,7 +181,7 @@ public:
     bool VisualSoundMicLevel();
     // Each captured block: its level goes to the gauge of the page showing.
     void OnWaveIn(const std::uint8_t *data, std::size_t size);
-    // That gauge: Gauge1, or the meter of an answer page (nullptr while that page has none).
+    // That gauge: Gauge1, or the meter of an answer page.
     QProgressBar *MicLevelGauge() const;
     void ComboBox2Change(); // microphone chosen
     void ComboBox3Change(); // playback device chosen
@@ -189,7 +189,6 @@ public:
     void TrackBar2Change(); // speakers volume
     void BitBtn1Click();    // "Протестировать запись": the sound check dialog
     audio::LevelMeter *MicMeter = nullptr; // owned by the window
-    mutable QPointer<QProgressBar> LevelGauges[4]; // gauges found by name, by LevelGauge
     QPointer<QProgressBar> LastLevelGauge;         // the gauge that showed the last block
     bool MixerOpened = false;              // the meter runs and must be released
     // ---- end MainSound.cpp ----

@@ -6,6 +6,7 @@
 #include "CuePlayer.h"
 #include "MediaPlayer.h"
 #include "MessageBox.h"
+#include "Pages.h"
 #include "Tolmira.h"
 #include "WavFile.h"
 
@@ -19,8 +20,6 @@
 namespace {
 
 const QString kOptions = QStringLiteral("options");
-constexpr int kPageTask2Rec = 13;
-constexpr int kPageFinish = 15;
 
 const QString kMusicText = QStringLiteral(
     "Фоновая мелодия будет звучать в процессе сдачи всего экзамена и поможет заглушить внешние \n"
@@ -68,8 +67,6 @@ struct Row {
 
 void ResetRow(const Row &row)
 {
-    if (!row.stop || !row.slider)
-        return;
     row.stop->setVisible(false);
     row.slider->setValue(0);
     row.slider->setEnabled(false);
@@ -104,18 +101,13 @@ Row MelodyRow(const Ui::Page2Music &page, int row)
     }
 }
 
-// The finish page's controls are looked up by name on its tab page, where the form of that
-// page was set up before InitAudioPages runs.
-template <class T> T *FinishControl(const QWidget *finishPage, const QString &name)
+Row AnswerRow(const Ui::Page15Finish &page, int row)
 {
-    return finishPage ? finishPage->findChild<T *>(name) : nullptr;
-}
-
-Row AnswerRow(const QWidget *finishPage, int row)
-{
-    return {FinishControl<QToolButton>(finishPage, QStringLiteral("SpeedButton%1").arg(row + 7)),
-            FinishControl<QToolButton>(finishPage, QStringLiteral("SpeedButton%1").arg(row + 11)),
-            FinishControl<QSlider>(finishPage, QStringLiteral("TrackBar%1").arg(row + 5))};
+    switch (row) {
+    case 1: return {page.SpeedButton8, page.SpeedButton12, page.TrackBar6};
+    case 2: return {page.SpeedButton9, page.SpeedButton13, page.TrackBar7};
+    default: return {page.SpeedButton10, page.SpeedButton14, page.TrackBar8};
+    }
 }
 
 QString MelodyFileName(int row) { return QStringLiteral("%1.mp3").arg(row); }
@@ -152,11 +144,9 @@ void TForm1::InitAudioPages()
     for (int r = 1; r <= 3; ++r) {
         connect(melodyPlay[r - 1], &QToolButton::clicked, this, [this, r] { MelodyPlayClick(r); });
         connect(melodyStop[r - 1], &QToolButton::clicked, this, [this, r] { MelodyStopClick(r); });
-        const Row answer = AnswerRow(ui.TabSheet20, r);
-        if (answer.play)
-            connect(answer.play, &QToolButton::clicked, this, [this, r] { AnswerPlayClick(r); });
-        if (answer.stop)
-            connect(answer.stop, &QToolButton::clicked, this, [this, r] { AnswerStopClick(r); });
+        const Row answer = AnswerRow(page15, r);
+        connect(answer.play, &QToolButton::clicked, this, [this, r] { AnswerPlayClick(r); });
+        connect(answer.stop, &QToolButton::clicked, this, [this, r] { AnswerStopClick(r); });
     }
     connect(page2.Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     connect(page2.Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
@@ -212,7 +202,7 @@ void TForm1::AbortAnswerRecording()
         return;
     if (MediaPlayer2->Mode() == audio::MediaMode::Recording)
         FinishAnswerRecording();
-    if (ui.PageControl1->currentIndex() == kPageTask2Rec && MediaPlayer3->Mode() == audio::MediaMode::Playing) {
+    if (ui.PageControl1->currentIndex() == page::Task2Rec && MediaPlayer3->Mode() == audio::MediaMode::Playing) {
         MediaPlayer3->Stop();
         MediaPlayer3->Close();
     }
@@ -316,16 +306,16 @@ void TForm1::StopMelodyPreview()
 
 void TForm1::AnswerPlayClick(int row)
 {
-    if (!AnswerRow(ui.TabSheet20, row).play || RefusedDuringSoundCheck(this))
+    if (RefusedDuringSoundCheck(this))
         return;
     Timer2->stop();
     if (MusicPlay)
         StopAndClose(MediaPlayer1);
     for (int r = 1; r <= 3; ++r)
         if (r != row)
-            ResetRow(AnswerRow(ui.TabSheet20, r));
-    AnswerRow(ui.TabSheet20, row).stop->setVisible(false);
-    StartRowPlayback(this, AnswerRow(ui.TabSheet20, row), RecDir + AnswerFileName(row));
+            ResetRow(AnswerRow(page15, r));
+    AnswerRow(page15, row).stop->setVisible(false);
+    StartRowPlayback(this, AnswerRow(page15, row), RecDir + AnswerFileName(row));
 }
 
 void TForm1::AnswerStopClick(int row)
@@ -333,7 +323,7 @@ void TForm1::AnswerStopClick(int row)
     Timer2->stop();
     MusicPlay = false;
     StopAndClose(MediaPlayer1);
-    ResetRow(AnswerRow(ui.TabSheet20, row));
+    ResetRow(AnswerRow(page15, row));
 }
 
 void TForm1::StopAnswerPlayback()
@@ -344,7 +334,7 @@ void TForm1::StopAnswerPlayback()
         MusicPlay = false;
     }
     for (int r = 1; r <= 3; ++r)
-        ResetRow(AnswerRow(ui.TabSheet20, r));
+        ResetRow(AnswerRow(page15, r));
 }
 
 // ---- Playback monitor and melody ----
@@ -362,15 +352,15 @@ void TForm1::Timer2Timer()
         int number;
     };
     const Watched rows[6] = {
-        {AnswerFileName(1), AnswerRow(ui.TabSheet20, 1), &TForm1::AnswerStopClick, 1},
-        {AnswerFileName(2), AnswerRow(ui.TabSheet20, 2), &TForm1::AnswerStopClick, 2},
-        {AnswerFileName(3), AnswerRow(ui.TabSheet20, 3), &TForm1::AnswerStopClick, 3},
+        {AnswerFileName(1), AnswerRow(page15, 1), &TForm1::AnswerStopClick, 1},
+        {AnswerFileName(2), AnswerRow(page15, 2), &TForm1::AnswerStopClick, 2},
+        {AnswerFileName(3), AnswerRow(page15, 3), &TForm1::AnswerStopClick, 3},
         {MelodyFileName(1), MelodyRow(page2, 1), &TForm1::MelodyStopClick, 1},
         {MelodyFileName(2), MelodyRow(page2, 2), &TForm1::MelodyStopClick, 2},
         {MelodyFileName(3), MelodyRow(page2, 3), &TForm1::MelodyStopClick, 3},
     };
     for (const Watched &w : rows) {
-        if (playing != w.file || !w.row.slider)
+        if (playing != w.file)
             continue;
         const qint64 length = MediaPlayer1->Length();
         const qint64 position = MediaPlayer1->Position();
@@ -391,7 +381,7 @@ void TForm1::Timer2Timer()
     MusicPlay = false;
     for (int r = 1; r <= 3; ++r) {
         ResetRow(MelodyRow(page2, r));
-        ResetRow(AnswerRow(ui.TabSheet20, r));
+        ResetRow(AnswerRow(page15, r));
     }
 }
 
@@ -421,7 +411,7 @@ void TForm1::MusicTimerTimer()
         || MediaPlayer1->Position() != MediaPlayer1->Length())
         return;
     MediaPlayer1->Stop();
-    if (ui.PageControl1->currentIndex() != kPageFinish) {
+    if (ui.PageControl1->currentIndex() != page::Finish) {
         MediaPlayer1->Rewind();
         MediaPlayer1->Play();
     }

@@ -143,14 +143,13 @@ void TForm1::OnWaveIn(const std::uint8_t *data, std::size_t size)
 
 QProgressBar *TForm1::MicLevelGauge() const
 {
-    const LevelGauge which = LevelGaugeForPage(ui.PageControl1->currentIndex());
-    if (which == LevelGauge::Gauge1)
-        return page1.Gauge1;
-    // An answer page's gauge is found by its name once, then kept.
-    QPointer<QProgressBar> &gauge = LevelGauges[static_cast<int>(which)];
-    if (!gauge)
-        gauge = findChild<QProgressBar *>(QLatin1String(LevelGaugeName(which)));
-    return gauge;
+    switch (LevelGaugeForPage(ui.PageControl1->currentIndex())) {
+    case LevelGauge::Gauge3: return page11.Gauge3;
+    case LevelGauge::Gauge15: return page13.Gauge15;
+    case LevelGauge::Gauge12: return page16.Gauge12;
+    case LevelGauge::Gauge1: break;
+    }
+    return page1.Gauge1;
 }
 
 void TForm1::ReleaseMicLevelMeter()
