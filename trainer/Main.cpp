@@ -79,7 +79,7 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent)
     page7.setupUi(ui.TabSheet8);
     page8.setupUi(ui.TabSheet10);
     page9.setupUi(ui.TabSheet11);
-    page15.setupUi(ui.TabSheet20);
+    Playback.SetUp(ui.TabSheet3, ui.TabSheet20, this);
     CreateSilenceNotices();
 
     // Help menu; F1 works anywhere in the window because the item is also the window's action.

@@ -1,6 +1,6 @@
 // The examination run on the main window: "Start Test" (the variant and the record folder), the
-// run's pages as the view of ExamRun, the real players as its media, and the handlers of the
-// timers and of "End Answer", which hand over to ExamRun.
+// real players as the media of ExamRun, and the handlers of the timers and of "End Answer", which
+// hand over to it.
 #include "Main.h"
 
 #include "Catalogue.h"
@@ -87,101 +87,12 @@ private:
     QElapsedTimer m_clock;
 };
 
-// The run's pages on the window: the count-down digits, each phase page's clock and bar, the
-// header band, the confirmation of "End Answer" and the report of a sound that cannot be played.
-class WindowExamView : public ExamView {
-public:
-    explicit WindowExamView(TForm1 *form) : m_form(form) {}
-
-    void ShowPage(int page) override { m_form->ui.PageControl1->setCurrentIndex(page); }
-    void ShowHeader(const QString &title, const QString &prep, const QString &answer) override
-    {
-        m_form->ui.Label118->setText(title);
-        m_form->ui.Label119->setText(prep);
-        m_form->ui.Label120->setText(answer);
-    }
-    void ShowTitle(const QString &title) override { m_form->ui.Label118->setText(title); }
-    void ShowHeaderTimes() override
-    {
-        m_form->ui.Image33->setVisible(true);
-        m_form->ui.Label119->setVisible(true);
-        m_form->ui.Label120->setVisible(true);
-    }
-    void ShowClock(int page, const QString &text) override
-    {
-        if (QLabel *label = clock(page))
-            label->setText(text);
-    }
-    void ShowClockVisible(int page, bool visible) override
-    {
-        if (QLabel *label = clock(page))
-            label->setVisible(visible);
-    }
-    void ShowGauge(int page, int value, int maximum) override
-    {
-        if (QProgressBar *bar = gauge(page)) {
-            bar->setRange(0, maximum);
-            bar->setValue(value);
-        }
-    }
-    bool ConfirmEndAnswer(const QString &question) override
-    {
-        return ShowMessageBox(m_form, QStringLiteral("End Answer"), question, MsgIcon::Question,
-                              MsgButtons::YesNo)
-            == MsgResult::Yes;
-    }
-    void ReportSoundFailure(const QString &text) override
-    {
-        // Shown once the current tick is over, so that the run's timers go on behind the box.
-        QTimer::singleShot(0, m_form, [form = m_form, text] {
-            ShowMessageBox(form, ApplicationTitle(), text, MsgIcon::Warning);
-        });
-    }
-
-private:
-    QLabel *clock(int page) const
-    {
-        switch (page) {
-        case page::CountDown: return m_form->page3.Label13;
-        case page::Task1Prep: return m_form->page10.Label36;
-        case page::Task1Rec: return m_form->page11.Label38;
-        case page::Task2Prep: return m_form->page12.Label53;
-        case page::Task2Rec: return m_form->page13.Label117;
-        case page::Task3Prep: return m_form->page14.Label79;
-        case page::Task3Rec: return m_form->page16.Label89;
-        default: return nullptr;
-        }
-    }
-    QProgressBar *gauge(int page) const
-    {
-        switch (page) {
-        case page::Task1Prep: return m_form->page10.Gauge2;
-        case page::Task1Rec: return m_form->page11.Gauge4;
-        case page::Task2Prep: return m_form->page12.Gauge8;
-        case page::Task2Rec: return m_form->page13.Gauge16;
-        case page::Task3Prep: return m_form->page14.Gauge11;
-        case page::Task3Rec: return m_form->page16.Gauge13;
-        default: return nullptr;
-        }
-    }
-
-    TForm1 *m_form;
-};
-
 } // namespace
 
 void TForm1::InitExamPages()
 {
-    page3.setupUi(ui.TabSheet4);
-    page10.setupUi(ui.TabSheet12);
-    page11.setupUi(ui.TabSheet13);
-    page12.setupUi(ui.TabSheet16);
-    page13.setupUi(ui.T3RecFullPic);
-    page14.setupUi(ui.TabSheet18);
-    page16.setupUi(ui.TabSheet19);
-
-    m_examView = std::make_unique<WindowExamView>(this);
-    Exam.SetView(m_examView.get());
+    RunPages.SetUp(ui, this);
+    Exam.SetView(&RunPages);
     Exam.SetMedia(std::make_unique<WindowExamMedia>(this));
     Timer3 = &Exam.CountDownTimer();
     Timer4 = &Exam.PhaseTimer();
