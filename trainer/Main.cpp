@@ -7,6 +7,7 @@
 #include "Files.h"
 #include "LoadingWindow.h"
 #include "MessageBox.h"
+#include "Pages.h"
 #include "Paths.h"
 #include "ProxySet.h"
 #include "Records.h"
@@ -36,18 +37,6 @@ const QString kWelcomeTitle =
     QStringLiteral("Добро пожаловать в станцию записи ответов OrvikОГЭ English Персональный");
 const QString kDefaultVendorHost = QStringLiteral("www.orvik-soft.ru");
 
-// Page indices of PageControl1.
-enum Page {
-    PageStart = 0,
-    PageSound = 1,
-    PageMusic = 2,
-    PageInstr = 4,
-    PageTask1Intro = 5,
-    PageTask2Intro = 6,
-    PageTask3Intro = 7,
-    PagePreStart = 9,
-    PageFinish = 15,
-};
 
 // Routes events of the window's own widgets to its handlers without taking the one
 // eventFilter() of TForm1 (other areas may need it).
@@ -90,7 +79,7 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent)
     page7.setupUi(ui.TabSheet8);
     page8.setupUi(ui.TabSheet10);
     page9.setupUi(ui.TabSheet11);
-    page15.setupUi(ui.TabSheet20);
+    Playback.SetUp(ui.TabSheet3, ui.TabSheet20, this);
     CreateSilenceNotices();
 
     // Help menu; F1 works anywhere in the window because the item is also the window's action.
@@ -199,7 +188,7 @@ void TForm1::FormCreate()
     ui.Label119->setVisible(false);
     ui.Label120->setVisible(false);
     ui.Label118->setText(kWelcomeTitle);
-    ui.PageControl1->setCurrentIndex(PageStart);
+    ui.PageControl1->setCurrentIndex(page::Start);
     AutoVerUpdate = IniReadString(SettingsFile(), kOptions, QStringLiteral("VerUpdate"),
                                   QStringLiteral("True"))
         == QLatin1String("True");
@@ -284,7 +273,7 @@ void TForm1::IdentificationKeyDown(QLineEdit *field, int key)
     else if (field == page0.Edit2)
         page0.Edit3->setFocus();
     else if (field == page0.Edit3 && page0.Button5->isEnabled())
-        ui.PageControl1->setCurrentIndex(PageSound);
+        ui.PageControl1->setCurrentIndex(page::Sound);
 }
 
 void TForm1::Button5Click()
@@ -299,38 +288,38 @@ void TForm1::Button5Click()
         RequestApplicationTerminate();
         return;
     }
-    ui.PageControl1->setCurrentIndex(PageSound);
+    ui.PageControl1->setCurrentIndex(page::Sound);
 }
 
 void TForm1::Button6Click()
 {
     StopMelodyPreview();
-    ui.PageControl1->setCurrentIndex(PageMusic);
+    ui.PageControl1->setCurrentIndex(page::Music);
 }
 
 void TForm1::Button7Click()
 {
     StopMelodyPreview();
-    ui.PageControl1->setCurrentIndex(PageStart);
+    ui.PageControl1->setCurrentIndex(page::Start);
 }
 
 void TForm1::Button2Click()
 {
     StopMelodyPreview();
     IniWriteString(SettingsFile(), kOptions, QStringLiteral("Music"), ChosenMelody());
-    ui.PageControl1->setCurrentIndex(PageInstr);
+    ui.PageControl1->setCurrentIndex(page::Instr);
 }
 
 void TForm1::Button1Click()
 {
     StopMelodyPreview();
-    ui.PageControl1->setCurrentIndex(PageSound);
+    ui.PageControl1->setCurrentIndex(page::Sound);
 }
 
-void TForm1::Button3Click() { ui.PageControl1->setCurrentIndex(PageTask1Intro); }
-void TForm1::Button4Click() { ui.PageControl1->setCurrentIndex(PageTask2Intro); }
-void TForm1::Button8Click() { ui.PageControl1->setCurrentIndex(PageTask3Intro); }
-void TForm1::Button9Click() { ui.PageControl1->setCurrentIndex(PagePreStart); }
+void TForm1::Button3Click() { ui.PageControl1->setCurrentIndex(page::Task1Intro); }
+void TForm1::Button4Click() { ui.PageControl1->setCurrentIndex(page::Task2Intro); }
+void TForm1::Button8Click() { ui.PageControl1->setCurrentIndex(page::Task3Intro); }
+void TForm1::Button9Click() { ui.PageControl1->setCurrentIndex(page::PreStart); }
 
 void TForm1::BitBtn2Click()
 {
@@ -400,7 +389,7 @@ void TForm1::ShowFinishPage()
     page15.SpeedButton9->setEnabled(true);
     page15.SpeedButton10->setEnabled(true);
     page15.Label94->setText(QStringLiteral("Вы можете прослушать свои ответы."));
-    ui.PageControl1->setCurrentIndex(PageFinish);
+    ui.PageControl1->setCurrentIndex(page::Finish);
     ui.Label119->setVisible(false);
     ui.Label120->setVisible(false);
     ui.Image33->setVisible(false);
@@ -420,7 +409,7 @@ void TForm1::Button20Click()
     ui.Label119->setVisible(false);
     ui.Label120->setVisible(false);
     ui.Label118->setText(kWelcomeTitle);
-    ui.PageControl1->setCurrentIndex(PageStart);
+    ui.PageControl1->setCurrentIndex(page::Start);
 }
 
 void TForm1::showEvent(QShowEvent *event)

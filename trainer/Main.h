@@ -1,22 +1,20 @@
 #pragma once
-// The trainer's main window TForm1: seventeen pages switched by index under a header band.
-// Each page's controls come from its own form resources/forms/PageN*.ui, set up on the tab page
-// (member pageN). Its handlers are spread over several files, one per area:
+// The trainer's main window TForm1: seventeen pages (page::Index, Pages.h) under a header band.
+// Each page's controls come from its own form resources/forms/PageN*.ui, set up on its tab page.
+// The window owns its parts and keeps the names of their forms, players and handlers:
+//   SoundPage      page 1: device lists, volumes, level meter and gauges, the sound fault
+//   PlaybackPages  pages 2 and 15: the playback rows, the three players, Timer2 and MusicTimer
+//   ExamPages      the run's pages and the header band: the view of ExamRun (Exam)
+// Its handlers are spread over several files, one per area:
 //   Main.cpp       start-up, wizard, closing, finish page and records
-//   MainSound.cpp  sound devices, volumes, level meter (page 1)
-//   MainAudio.cpp  recording, cues, melodies, answer playback (pages 2 and 15)
-//   MainExam.cpp   the timed examination run (pages 3, 9 to 14, 16)
+//   MainSound.cpp  the sound page's set-up and handlers
+//   MainAudio.cpp  recording, cues, the space bar, the playback rows' handlers
+//   MainExam.cpp   "Start Test", the run's media, the timers' and "End Answer" handlers
 //   MainAnswers.cpp talk time on the finish page, the teacher's copy of the answers
 #include "ui_Main.h"
-#include "ui_Page2Music.h"
-namespace audio { class MediaPlayer; }
-#include "ui_Page3CountDown.h"
-#include "ui_Page10Task1Prep.h"
-#include "ui_Page11Task1Rec.h"
-#include "ui_Page12Task2Prep.h"
-#include "ui_Page13Task2Rec.h"
-#include "ui_Page14Task3Prep.h"
-#include "ui_Page16Task3Rec.h"
+#include "PlaybackPages.h"
+#include "ExamPages.h"
+#include "ExamRun.h"
 #include "SilenceWatch.h"
 #include "HttpClient.h"
 #include "LoadingWindow.h"
@@ -25,15 +23,13 @@ namespace audio { class MediaPlayer; }
 #include <functional>
 #include <memory>
 #include "ui_Page0Start.h"
-#include "ui_Page15Finish.h"
 #include "ui_Page4Instr.h"
 #include "ui_Page5Task1Intro.h"
 #include "ui_Page6Task2Intro.h"
 #include "ui_Page7Task3Intro.h"
 #include "ui_Page8Closing.h"
 #include "ui_Page9PreStart.h"
-#include "ui_Page1Sound.h"
-namespace audio { class LevelMeter; }
+#include "SoundPage.h"
 
 #include <QMenu>
 #include <QStringList>
@@ -57,7 +53,6 @@ public:
     Ui::Page7Task3Intro page7;   // TabSheet8
     Ui::Page8Closing page8;      // TabSheet10: shown by no step of the flow
     Ui::Page9PreStart page9;     // TabSheet11: "Start Test"
-    Ui::Page15Finish page15;     // TabSheet20: finish page with the answers' rows
 
     // Help menu of the "Справка" button; N1 (F1) works anywhere in the window.
     QMenu *PopupMenu1 = nullptr;
@@ -70,11 +65,11 @@ public:
     bool AutoVerUpdate = true;
     QString RootDir;     // resource root, ends with a separator
     QString RecDir;      // current student's record folder
-    int NumTask = 0;
-    bool StartTest = false;
-    bool Recording = false;
-    bool MusicPlay = false;
-    bool ErrorSetSound = false;
+    // The examination run (MainExam.cpp) owns the step, the run flag and the recording flag.
+    ExamRun Exam;
+    int &NumTask = Exam.NumTask;
+    bool &StartTest = Exam.StartTest;
+    bool &Recording = Exam.Recording;
 
     QString DataDir() const;     // PrDataDir + "/OrvikOGEPersonal/"
     QString SettingsFile() const; // DataDir() + "setting.ini"
@@ -165,8 +160,12 @@ public:
     std::function<void(const QString &installer)> StartInstaller;
     // ---- end MainUpdate.cpp ----
 
-    // ---- Sound devices and level meter (MainSound.cpp) ----
-    Ui::Page1Sound page1; // TabSheet2: device lists, volume sliders, meter gauge Gauge1
+    // ---- Sound devices and level meter (SoundPage, MainSound.cpp) ----
+    SoundPage Sound;               // page 1 (TabSheet2): device lists, volume sliders, meter gauge Gauge1
+    Ui::Page1Sound &page1 = Sound.form;
+    audio::LevelMeter *&MicMeter = Sound.MicMeter; // owned by the window
+    bool &MixerOpened = Sound.MixerOpened;          // the meter runs and must be released
+    bool &ErrorSetSound = Sound.ErrorSetSound;      // reported by "Далее >>" of page 1
     void InitSoundPage(); // page 1 form and its connections; called by the constructor
     // FormShow steps 1 to 4: device lists, volumes, meter start. Without a playback device the
     // program is ending (ApplicationTerminating()) and FormShow stops after it.
@@ -178,31 +177,31 @@ public:
     bool VisualSoundMicLevel();
     // Each captured block: its level goes to the gauge of the page showing.
     void OnWaveIn(const std::uint8_t *data, std::size_t size);
-    // That gauge: Gauge1, or the meter of an answer page (nullptr while that page has none).
+    // That gauge: Gauge1, or the meter of an answer page.
     QProgressBar *MicLevelGauge() const;
     void ComboBox2Change(); // microphone chosen
     void ComboBox3Change(); // playback device chosen
     void TrackBar1Change(); // microphone volume
     void TrackBar2Change(); // speakers volume
     void BitBtn1Click();    // "Протестировать запись": the sound check dialog
-    audio::LevelMeter *MicMeter = nullptr; // owned by the window
-    mutable QPointer<QProgressBar> LevelGauges[4]; // gauges found by name, by LevelGauge
-    QPointer<QProgressBar> LastLevelGauge;         // the gauge that showed the last block
-    bool MixerOpened = false;              // the meter runs and must be released
     // ---- end MainSound.cpp ----
 
     // ---- Recording, cues, melodies, playback (MainAudio.cpp) ----
-    Ui::Page2Music page2; // TabSheet3: melody choice and previews
-    // The window's players (children named after them): MediaPlayer1 plays previews, the
-    // melody and the answers (and serves the sound check), MediaPlayer2 records the answers
-    // (and plays the task 2 introduction), MediaPlayer3 plays the task 2 questions.
-    audio::MediaPlayer *MediaPlayer1 = nullptr;
-    audio::MediaPlayer *MediaPlayer2 = nullptr;
-    audio::MediaPlayer *MediaPlayer3 = nullptr;
-    QTimer *Timer2 = nullptr;     // playback monitor, 1000 ms
-    QTimer *MusicTimer = nullptr; // melody loop, 500 ms
+    // The playback rows of pages 2 and 15, the window's players and their timers.
+    PlaybackPages Playback;
+    Ui::Page2Music &page2 = Playback.music; // TabSheet3: melody choice and previews
+    Ui::Page15Finish &page15 = Playback.finish; // TabSheet20: finish page with the answers' rows (Main.cpp)
+    // MediaPlayer1 plays previews, the melody and the answers (and serves the sound check),
+    // MediaPlayer2 records the answers (and plays the task 2 introduction), MediaPlayer3 plays
+    // the task 2 questions; children of the window named after them.
+    audio::MediaPlayer *&MediaPlayer1 = Playback.MediaPlayer1;
+    audio::MediaPlayer *&MediaPlayer2 = Playback.MediaPlayer2;
+    audio::MediaPlayer *&MediaPlayer3 = Playback.MediaPlayer3;
+    QTimer *&Timer2 = Playback.Timer2;         // playback monitor, 1000 ms
+    QTimer *&MusicTimer = Playback.MusicTimer; // melody loop, 500 ms
+    bool &MusicPlay = Playback.MusicPlay;
 
-    void InitAudioPages(); // page 2 form, finish-page playback connections, players
+    void InitAudioPages(); // the rows' connections, the space bar
     // Deletes the file at NewFileName, closes the recorder and writes a new answer file there
     // holding one millisecond of silence. True when the file was written.
     bool CreateNewWave(const QString &NewFileName);
@@ -238,13 +237,15 @@ public:
     // From "Start Test" to the finish page (or a cancel): a count-down or a phase is running.
     bool RunUnderWay() const;
 
-    Ui::Page3CountDown page3;    // TabSheet4: five-second count-down (Label13)
-    Ui::Page10Task1Prep page10;  // TabSheet12: task 1 preparation (Label36, Gauge2)
-    Ui::Page11Task1Rec page11;   // TabSheet13: task 1 answer (Label38, Gauge4, Button13, meter Gauge3)
-    Ui::Page12Task2Prep page12;  // TabSheet16: task 2 preparation and introduction (Label53, Gauge8)
-    Ui::Page13Task2Rec page13;   // T3RecFullPic: task 2 dialogue (Label117, Gauge16, meter Gauge15)
-    Ui::Page14Task3Prep page14;  // TabSheet18: task 3 preparation (Label79, Gauge11)
-    Ui::Page16Task3Rec page16;   // TabSheet19: task 3 answer (Label89, Gauge13, Button19, meter Gauge12)
+    // The run's pages and the header band, the view of Exam.
+    ExamPages RunPages;
+    Ui::Page3CountDown &page3 = RunPages.page3;
+    Ui::Page10Task1Prep &page10 = RunPages.page10;
+    Ui::Page11Task1Rec &page11 = RunPages.page11;
+    Ui::Page12Task2Prep &page12 = RunPages.page12;
+    Ui::Page13Task2Rec &page13 = RunPages.page13;
+    Ui::Page14Task3Prep &page14 = RunPages.page14;
+    Ui::Page16Task3Rec &page16 = RunPages.page16;
 
     QTimer *Timer3 = nullptr; // count-down, one tick a second (ORVIK_TICK_MS in tests)
     QTimer *Timer4 = nullptr; // phases, one tick a second; never runs together with Timer3
@@ -262,61 +263,13 @@ public:
     void StopExamTimers();
 
     // What the run asks of the players, the recorder and the clock; tests put a fake in place.
-    class ExamMedia {
-    public:
-        virtual ~ExamMedia() = default;
-        virtual void StartAnswerRecording(const QString &fileName) = 0;
-        virtual void FinishAnswerRecording() = 0;
-        virtual void PlayCue(const QString &name, bool wait) = 0;
-        virtual void StartMelody() = 0;
-        virtual void ShowFinishPage() = 0;
-        // Task 2 introduction on the recorder: open (returns the length in ms), play, position
-        // in ms, whether it has stopped, stop and close.
-        virtual qint64 OpenIntroduction(const QString &fileName) = 0;
-        virtual void PlayIntroduction() = 0;
-        virtual qint64 IntroductionPosition() = 0;
-        virtual bool IntroductionStopped() = 0;
-        virtual void CloseIntroduction() = 0;
-        // Task 2 questions and closing words on the question player: open and play (returns the
-        // length in ms), whether it has stopped, stop and close.
-        virtual qint64 PlayQuestion(const QString &fileName) = 0;
-        virtual bool QuestionStopped() = 0;
-        virtual void CloseQuestion() = 0;
-        // A monotonic clock in ms, for the upper limit of steps 4 and 11.
-        virtual qint64 NowMs() = 0;
-    };
+    using ExamMedia = ::ExamMedia;
     // Replaces the media of the run (nullptr: back to the real players).
     void SetExamMedia(std::unique_ptr<ExamMedia> media);
     ExamMedia &examMedia();
 
 private:
-    void BeginStep();            // end of a count-down: the step NumTask begins
-    void BeginTimedPhase(int numTask);
-    void EndTask1Answer();       // end of step 2, by time-out or "End Answer"
-    void EndTask3Answer();       // end of step 13, by time-out or "End Answer"
-    void BeginTask2Preparation();
-    void Task2Tick();
-    void StartTask2Introduction();
-    void EndTask2Introduction();
-    void EndTask2Window();
-    void EndTask2Closing();
-    // Plays the task 2 sound of `numTask` on the question player; its length in ms, 0 when it
-    // could not be opened (reported once per run by ReportSoundFailure).
-    qint64 PlayTask2Sound(int numTask);
-    void ReportSoundFailure(const QString &message);
-    bool ConfirmEndAnswer(const QString &question);
-    void SetHeader(const QString &title, const QString &prep, const QString &answer);
-    QLabel *PhaseClock(int numTask) const;
-    QProgressBar *PhaseGauge(int numTask) const;
-
-    std::unique_ptr<ExamMedia> m_examMedia;
-    quint64 m_phaseSerial = 0;     // changes whenever a phase begins or ends
     quint64 m_runSerial = 0;       // changes whenever a run starts or ends
-    bool m_soundFailureReported = false; // a sound of this run could not be played
-    bool m_introPlaying = false;   // step 4 plays its introduction (it could be opened)
-    bool m_questionOpen = false;   // the question player holds a question that is still playing
-    qint64 m_task2StepStartMs = 0; // start of step 4 or 11
-    qint64 m_task2FileMs = 0;      // length of the file of step 4 or 11
 
 public:
     // ---- end MainExam.cpp ----

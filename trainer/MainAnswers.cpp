@@ -78,8 +78,7 @@ void TForm1::CreateSilenceNotices()
 
 QLabel *TForm1::SilenceNotice(int pageIndex) const
 {
-    const bool answerPage = pageIndex == page::Task1Rec || pageIndex == page::Task2Rec || pageIndex == page::Task3Rec;
-    return answerPage ? SilenceNoticeLabel : nullptr;
+    return page::IsAnswerPage(pageIndex) ? SilenceNoticeLabel : nullptr;
 }
 
 void TForm1::WatchForSilence(int level)

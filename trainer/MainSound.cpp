@@ -1,202 +1,35 @@
-// Page 1 of the main window: the microphone and playback device, their volumes, and the
-// microphone level meter that runs from the first showing of the window until it closes.
+// The main window's side of the sound page: its set-up on page 1, the gauge of the page showing,
+// and the handlers under their window names.
 #include "Main.h"
 
-#include "Application.h"
-#include "AudioDevices.h"
-#include "DefDevSound.h"
-#include "LevelMeter.h"
-#include "MessageBox.h"
 #include "SoundLevels.h"
-#include "VerSound.h"
-
-#include <QSignalBlocker>
-
-namespace {
-
-const QString kSetUpErrorTitle = QStringLiteral("Ошибка инициализации");
-const QString kNoMicrophoneText = QStringLiteral(
-    "Микрофон не обнаружен. Программа будет закрыта. Проверьте настройки звукового "
-    "оборудования и перезапустите программу.");
-const QString kNoPlaybackText = QStringLiteral(
-    "Устройства вывода звука не обнаружены. Программа будет закрыта. Проверьте настройки "
-    "звукового оборудования и перезапустите программу.");
-
-// Fills a list with the devices' descriptions and selects the current default device, so the
-// list shows the device that is really in use. Filling runs no change handler.
-void FillDeviceList(QComboBox *box, const std::vector<audio::DeviceInfo> &devices)
-{
-    const QSignalBlocker blocker(box);
-    box->clear();
-    int selected = 0;
-    for (std::size_t i = 0; i < devices.size(); ++i) {
-        box->addItem(devices[i].description);
-        if (devices[i].isDefault)
-            selected = static_cast<int>(i);
-    }
-    box->setCurrentIndex(devices.empty() ? -1 : selected);
-}
-
-// After a choice: when the devices changed since the list was filled (one went away or came),
-// the list is filled again from what is there now.
-void RefreshDeviceList(QComboBox *box, audio::Direction direction)
-{
-    const std::vector<audio::DeviceInfo> devices = audio::ListDevices(direction);
-    bool same = static_cast<int>(devices.size()) == box->count();
-    for (std::size_t i = 0; same && i < devices.size(); ++i)
-        same = devices[i].description == box->itemText(static_cast<int>(i));
-    if (!same && !devices.empty())
-        FillDeviceList(box, devices);
-}
-
-} // namespace
 
 void TForm1::InitSoundPage()
 {
-    page1.setupUi(ui.TabSheet2);
-    // A list's change handler runs on the user's choice only, not when the program fills it.
-    connect(page1.ComboBox2, &QComboBox::activated, this, [this] { ComboBox2Change(); });
-    connect(page1.ComboBox3, &QComboBox::activated, this, [this] { ComboBox3Change(); });
-    // A slider's handler runs on every change of position, by the user or by the program.
-    connect(page1.TrackBar1, &QSlider::valueChanged, this, [this] { TrackBar1Change(); });
-    connect(page1.TrackBar2, &QSlider::valueChanged, this, [this] { TrackBar2Change(); });
-    connect(page1.BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+    Sound.SetUp(ui.TabSheet2, this);
+    Sound.LevelGauge = [this] { return MicLevelGauge(); };
+    Sound.LevelHeard = [this](int level) { WatchForSilence(level); };
     connect(page1.Button6, &QPushButton::clicked, this, [this] { Button6Click(); });
     connect(page1.Button7, &QPushButton::clicked, this, [this] { Button7Click(); });
 }
 
-void TForm1::SetUpSoundDevices()
-{
-    ErrorSetSound = false;
-    {
-        const QSignalBlocker b2(page1.ComboBox2), b3(page1.ComboBox3);
-        page1.ComboBox2->clear();
-        page1.ComboBox3->clear();
-    }
-
-    // Microphones.
-    const std::vector<audio::DeviceInfo> sources = audio::ListSources();
-    if (sources.empty()) {
-        ShowMessageBox(this, kSetUpErrorTitle, kNoMicrophoneText, MsgIcon::Error);
-        RequestApplicationTerminate();
-        ErrorSetSound = true;
-    } else {
-        FillDeviceList(page1.ComboBox2, sources);
-        // Setting the slider writes the volume just read back, rounded to a whole percent.
-        if (const std::optional<double> volume = audio::DefaultDeviceVolume(audio::Direction::Capture))
-            page1.TrackBar1->setValue(SliderPositionOfVolume(*volume));
-        else
-            ErrorSetSound = true; // no default microphone or no volume control: reported on "Далее >>"
-    }
-
-    // Playback devices.
-    const std::vector<audio::DeviceInfo> sinks = audio::ListSinks();
-    if (sinks.empty()) {
-        ShowMessageBox(this, kSetUpErrorTitle, kNoPlaybackText, MsgIcon::Error);
-        RequestApplicationTerminate();
-        ErrorSetSound = true;
-        return; // the program is ending: no meter
-    }
-    FillDeviceList(page1.ComboBox3, sinks);
-    if (const std::optional<double> volume = audio::DefaultDeviceVolume(audio::Direction::Playback))
-        page1.TrackBar2->setValue(SliderPositionOfVolume(*volume));
-    else
-        ErrorSetSound = true;
-
-    // The meter; its failure is reported on "Далее >>".
-    VisualSoundMicLevel();
-}
-
-bool TForm1::VisualSoundMicLevel()
-{
-    MixerOpened = true;
-    if (!MicMeter) {
-        MicMeter = new audio::LevelMeter(
-            [this](const std::uint8_t *data, std::size_t size) { OnWaveIn(data, size); }, this);
-    }
-    if (!MicMeter->Start()) {
-        MixerOpened = false;
-        ErrorSetSound = true;
-        return false;
-    }
-    // The speakers must have a volume control: the default playback device and its volume.
-    if (!audio::DefaultDeviceVolume(audio::Direction::Playback)) {
-        ErrorSetSound = true;
-        return false;
-    }
-    return true;
-}
-
-void TForm1::OnWaveIn(const std::uint8_t *data, std::size_t size)
-{
-    QProgressBar *gauge = MicLevelGauge();
-    // A gauge whose page is left drops to 0, so it never shows an old level when its page
-    // comes back (the next student's answer page starts from silence).
-    if (LastLevelGauge && LastLevelGauge != gauge)
-        LastLevelGauge->setValue(0);
-    LastLevelGauge = gauge;
-    const int level = MicLevelOfBlock(data, size);
-    if (gauge)
-        gauge->setValue(level);
-    WatchForSilence(level);
-}
-
 QProgressBar *TForm1::MicLevelGauge() const
 {
-    const LevelGauge which = LevelGaugeForPage(ui.PageControl1->currentIndex());
-    if (which == LevelGauge::Gauge1)
-        return page1.Gauge1;
-    // An answer page's gauge is found by its name once, then kept.
-    QPointer<QProgressBar> &gauge = LevelGauges[static_cast<int>(which)];
-    if (!gauge)
-        gauge = findChild<QProgressBar *>(QLatin1String(LevelGaugeName(which)));
-    return gauge;
+    switch (LevelGaugeForPage(ui.PageControl1->currentIndex())) {
+    case LevelGauge::Gauge3: return page11.Gauge3;
+    case LevelGauge::Gauge15: return page13.Gauge15;
+    case LevelGauge::Gauge12: return page16.Gauge12;
+    case LevelGauge::Gauge1: break;
+    }
+    return page1.Gauge1;
 }
 
-void TForm1::ReleaseMicLevelMeter()
-{
-    if (!MixerOpened)
-        return;
-    MixerOpened = false;
-    if (MicMeter)
-        MicMeter->Stop();
-}
-
-void TForm1::ComboBox2Change()
-{
-    SetDefaultSoundDev(1, page1.ComboBox2->currentText());
-    TrackBar1Change();
-    RefreshDeviceList(page1.ComboBox2, audio::Direction::Capture);
-    // A capture stream stays on its device: the meter follows the new default microphone.
-    if (MixerOpened && MicMeter)
-        MicMeter->Restart();
-}
-
-void TForm1::ComboBox3Change()
-{
-    SetDefaultSoundDev(0, page1.ComboBox3->currentText());
-    TrackBar2Change();
-    RefreshDeviceList(page1.ComboBox3, audio::Direction::Playback);
-}
-
-void TForm1::TrackBar1Change()
-{
-    // Failures (no default device any more) are not shown: the slider simply does nothing.
-    audio::SetDefaultDeviceVolume(audio::Direction::Capture,
-                                  VolumeOfSliderPosition(page1.TrackBar1->value()));
-}
-
-void TForm1::TrackBar2Change()
-{
-    audio::SetDefaultDeviceVolume(audio::Direction::Playback,
-                                  VolumeOfSliderPosition(page1.TrackBar2->value()));
-}
-
-void TForm1::BitBtn1Click()
-{
-    if (!Form2)
-        return;
-    Form2->show();
-    Form2->raise();
-    Form2->activateWindow();
-}
+void TForm1::SetUpSoundDevices() { Sound.SetUpSoundDevices(); }
+void TForm1::ReleaseMicLevelMeter() { Sound.ReleaseMicLevelMeter(); }
+bool TForm1::VisualSoundMicLevel() { return Sound.VisualSoundMicLevel(); }
+void TForm1::OnWaveIn(const std::uint8_t *data, std::size_t size) { Sound.OnWaveIn(data, size); }
+void TForm1::ComboBox2Change() { Sound.ComboBox2Change(); }
+void TForm1::ComboBox3Change() { Sound.ComboBox3Change(); }
+void TForm1::TrackBar1Change() { Sound.TrackBar1Change(); }
+void TForm1::TrackBar2Change() { Sound.TrackBar2Change(); }
+void TForm1::BitBtn1Click() { Sound.BitBtn1Click(); }

@@ -44,20 +44,32 @@ QString CountDownCue(int numTask)
     }
 }
 
+namespace {
+// Tasks 1 and 3 first, then the two clocks of task 2.
+const TimedPhase kPhases[] = {
+    {1, page::Task1Prep, QStringLiteral("01:30"), 90, cue::Task1, QString()},
+    {2, page::Task1Rec, QStringLiteral("01:59"), 120, QString(), QStringLiteral("Answer1.wav")},
+    {12, page::Task3Prep, QStringLiteral("01:30"), 90, cue::Task3, QString()},
+    {13, page::Task3Rec, QStringLiteral("01:59"), 120, QString(), QStringLiteral("Answer3.wav")},
+    {3, page::Task2Prep, QStringLiteral("00:20"), Task2PrepTicks, cue::Task2, QString()},
+    {Task2FirstQuestionStep, page::Task2Rec, QStringLiteral("00:40"), Task2WindowTicks, cue::RecOn,
+     QStringLiteral("Answer2.wav")},
+};
+constexpr int kFixedPhases = 4;
+} // namespace
+
 const TimedPhase *FindTimedPhase(int numTask)
 {
-    static const TimedPhase phases[] = {
-        {1, page::Task1Prep, QStringLiteral("01:30"), 90, cue::Task1, QString()},
-        {2, page::Task1Rec, QStringLiteral("01:59"), 120, QString(), QStringLiteral("Answer1.wav")},
-        {12, page::Task3Prep, QStringLiteral("01:30"), 90, cue::Task3, QString()},
-        {13, page::Task3Rec, QStringLiteral("01:59"), 120, QString(), QStringLiteral("Answer3.wav")},
-    };
-    for (const TimedPhase &phase : phases) {
-        if (phase.numTask == numTask)
-            return &phase;
+    for (int i = 0; i < kFixedPhases; ++i) {
+        if (kPhases[i].numTask == numTask)
+            return &kPhases[i];
     }
     return nullptr;
 }
+
+const TimedPhase &Task2Preparation() { return kPhases[kFixedPhases]; }
+
+const TimedPhase &Task2Window() { return kPhases[kFixedPhases + 1]; }
 
 QString Task2SoundFile(int numTask)
 {

@@ -1,6 +1,8 @@
 #pragma once
 // Plain rules of the timed examination run: the "mm:ss" clocks, the five-second count-down,
 // the timed phases of tasks 1 and 3, the task 2 sound files and header titles, the tick length.
+#include "Pages.h"
+
 #include <QString>
 
 // One second off a clock text "mm:ss". Only the seconds count down; "01:" turns into "00:59"
@@ -31,7 +33,7 @@ QString CountDownCue(int numTask);
 
 // A phase of tasks 1 and 3 that counts a fixed number of ticks on its clock and bar.
 struct TimedPhase {
-    int numTask;         // 1, 2, 12 or 13
+    int numTask;         // 1, 2, 12 or 13; task 2: 3 and its first question step
     int page;            // page index of the main window
     QString clockStart;  // clock text at the beginning
     int ticks;           // bar maximum: the phase ends on this tick
@@ -40,6 +42,11 @@ struct TimedPhase {
 };
 // The phase of step `numTask`, or nullptr for the task 2 steps (3 to 11) and anything else.
 const TimedPhase *FindTimedPhase(int numTask);
+// Task 2 from the same table: its preparation (step 3) and each question window (steps 5 to 10,
+// and the closing words of step 11 on the same clock); the window's cue sounds before a question
+// and its answer file is recorded through all of them.
+const TimedPhase &Task2Preparation();
+const TimedPhase &Task2Window();
 
 // Task 2.
 inline constexpr int Task2PrepTicks = 20;
@@ -68,18 +75,6 @@ inline const QString Prep2 = QStringLiteral("Preparation 00:54");
 inline const QString Answer2 = QStringLiteral("Answer 05:42");
 } // namespace header
 
-// Page indices of the run.
-namespace page {
-inline constexpr int PreStart = 9;
-inline constexpr int CountDown = 3;
-inline constexpr int Task1Prep = 10;
-inline constexpr int Task1Rec = 11;
-inline constexpr int Task2Prep = 12;
-inline constexpr int Task2Rec = 13;
-inline constexpr int Task3Prep = 14;
-inline constexpr int Finish = 15;
-inline constexpr int Task3Rec = 16;
-} // namespace page
 
 // Tick length of the count-down and phase timers in milliseconds: the value of the environment
 // variable ORVIK_TICK_MS when it holds a whole number from 1 to 1000, otherwise 1000.

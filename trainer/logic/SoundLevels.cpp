@@ -1,5 +1,7 @@
 #include "SoundLevels.h"
 
+#include "Pages.h"
+
 #include <cmath>
 
 int RoundHalfEven(double value)
@@ -43,9 +45,9 @@ int SliderPositionOfVolume(double volume)
 LevelGauge LevelGaugeForPage(int pageIndex)
 {
     switch (pageIndex) {
-    case 11: return LevelGauge::Gauge3;  // task 1 answer
-    case 13: return LevelGauge::Gauge15; // task 2 answer
-    case 16: return LevelGauge::Gauge12; // task 3 answer
+    case page::Task1Rec: return LevelGauge::Gauge3;
+    case page::Task2Rec: return LevelGauge::Gauge15;
+    case page::Task3Rec: return LevelGauge::Gauge12;
     default: return LevelGauge::Gauge1;  // the sound page's gauge
     }
 }

@@ -1,11 +1,12 @@
-// The examination run driven tick by tick: the timer handlers are called directly, the players,
-// the recorder and the clock are a fake that writes down what the run asks of them.
+// The examination run on the main window, driven tick by tick: the timer handlers are called
+// directly, the players, the recorder and the clock are a fake that writes down what the run asks
+// of them. The pages, clocks, bars, header and boxes are the window's own.
 #include "Main.h"
 
 #include "Ansi.h"
 #include "Archive.h"
 #include "ExamClock.h"
-#include "MediaPlayer.h"
+#include "FakeExamMedia.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -23,91 +24,12 @@ void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStd
 
 namespace {
 
-// Media of the run without sound. Files play for the length given in `lengthMs` (fake time);
-// a file missing from the table never reports its end; a file in `unopenable` cannot be opened.
-class FakeMedia : public TForm1::ExamMedia {
-public:
-    std::vector<QString> *log = nullptr;
-    std::map<QString, qint64> lengthMs;
-    std::set<QString> unopenable;
-    qint64 now = 0;
-    qint64 syncCueMs = 0; // how long a waited-for cue blocks
-    std::function<void()> onFinishPage;
-
-    void StartAnswerRecording(const QString &fileName) override
-    {
-        add(QStringLiteral("record ") + QFileInfo(fileName).fileName());
-        recordingFile = fileName;
-    }
-    void FinishAnswerRecording() override { add(QStringLiteral("finish recording")); }
-    void PlayCue(const QString &name, bool wait) override
-    {
-        add(QStringLiteral("cue ") + name + (wait ? QStringLiteral(" (wait)") : QString()));
-        if (wait)
-            now += syncCueMs;
-    }
-    void StartMelody() override { add(QStringLiteral("melody")); }
-    void ShowFinishPage() override
-    {
-        add(QStringLiteral("finish page"));
-        if (onFinishPage)
-            onFinishPage();
-    }
-    qint64 OpenIntroduction(const QString &fileName) override
-    {
-        add(QStringLiteral("open intro ") + QFileInfo(fileName).fileName());
-        failIfUnopenable(fileName);
-        introFile = QFileInfo(fileName).fileName();
-        return lengthOf(introFile, 8000);
-    }
-    void PlayIntroduction() override { introStart = now; }
-    qint64 IntroductionPosition() override { return now - introStart; }
-    bool IntroductionStopped() override { return ended(introFile, introStart); }
-    void CloseIntroduction() override { add(QStringLiteral("close intro")); }
-    qint64 PlayQuestion(const QString &fileName) override
-    {
-        questionFile = QFileInfo(fileName).fileName();
-        add(QStringLiteral("question ") + questionFile);
-        failIfUnopenable(fileName);
-        questionStart = now;
-        return lengthOf(questionFile, 4000);
-    }
-    bool QuestionStopped() override { return ended(questionFile, questionStart); }
-    void CloseQuestion() override { add(QStringLiteral("close question")); }
-    qint64 NowMs() override { return now; }
-
-    QString recordingFile;
-
-private:
-    void add(const QString &what) { log->push_back(what); }
-    void failIfUnopenable(const QString &fileName)
-    {
-        if (unopenable.count(QFileInfo(fileName).fileName())) {
-            add(QStringLiteral("cannot open ") + QFileInfo(fileName).fileName());
-            throw audio::MediaPlayerError(QStringLiteral("Не удалось открыть файл «%1»").arg(fileName));
-        }
-    }
-    // The length the player reports; files without an entry report `reported` but never end.
-    qint64 lengthOf(const QString &file, qint64 reported) const
-    {
-        const auto it = lengthMs.find(file);
-        return it == lengthMs.end() ? reported : it->second;
-    }
-    bool ended(const QString &file, qint64 start) const
-    {
-        const auto it = lengthMs.find(file);
-        return it != lengthMs.end() && now - start >= it->second;
-    }
-    QString introFile, questionFile;
-    qint64 introStart = 0, questionStart = 0;
-};
-
-class ExamRun : public ::testing::Test {
+class ExamRunWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
         form = std::make_unique<TForm1>();
-        auto media = std::make_unique<FakeMedia>();
+        auto media = std::make_unique<FakeExamMedia>();
         fake = media.get();
         fake->log = &events;
         fake->onFinishPage = [this] { form->StartTest = false; };
@@ -231,7 +153,7 @@ protected:
     ScratchEnvironment env;
     MessageBoxRecorder boxes;
     std::unique_ptr<TForm1> form;
-    FakeMedia *fake = nullptr;
+    FakeExamMedia *fake = nullptr;
     std::vector<QString> events;
     size_t stamped = 0;
     int tick = 0;
@@ -241,58 +163,8 @@ protected:
 
 } // namespace
 
-// The whole run: the step order, the pages, the cues on their count-down digits, the recordings
-// and the header titles, each on its tick. Count-downs take 6 ticks, preparations 90 (task 2: 20),
-// answers 120; the introduction lasts 5 s, question 1 8 s (cue after it), question 2 60 s (cut off
-// by its window), questions 3 to 6 10 s, the closing words 3 s.
-TEST_F(ExamRun, WholeRunTimeline)
-{
-    fake->lengthMs = {{"1.mp3", 5000}, {"2.mp3", 8000}, {"3.mp3", 60000}, {"4.mp3", 10000},
-                      {"5.mp3", 10000}, {"6.mp3", 10000}, {"7.mp3", 10000}, {"8.mp3", 3000}};
-    Start();
-    ASSERT_EQ(QDir(StudentFolder()).exists(), true);
-    TickUntil(800);
-    const std::vector<QString> expected{
-        "0 page 9", "0 title Welcome",
-        "0 page 3", "0 title Task 1",
-        "3 cue Ready to Start.wav",
-        "6 cue Task1.wav", "6 melody", "6 page 10",
-        "96 page 3",
-        "99 cue Start speaking.wav",
-        "102 record Answer1.wav", "102 page 11",
-        "222 finish recording", "222 page 3", "222 title Task 2",
-        "228 cue Task2.wav", "228 page 12",
-        "248 open intro 1.mp3", "248 title Task 2 Electronic assistant",
-        "253 close intro", "253 cue RecOnSound.wav", "253 record Answer2.wav", "253 question 2.mp3",
-        "253 page 13", "253 title Task 2 Question 1",
-        "261 close question", "261 cue RecOnSound.wav (wait)",
-        "293 cue RecOnSound.wav", "293 question 3.mp3", "293 title Task 2 Question 2",
-        "333 cue RecOnSound.wav", "333 question 4.mp3", "333 title Task 2 Question 3",
-        "343 close question", "343 cue RecOnSound.wav (wait)",
-        "373 cue RecOnSound.wav", "373 question 5.mp3", "373 title Task 2 Question 4",
-        "383 close question", "383 cue RecOnSound.wav (wait)",
-        "413 cue RecOnSound.wav", "413 question 6.mp3", "413 title Task 2 Question 5",
-        "423 close question", "423 cue RecOnSound.wav (wait)",
-        "453 cue RecOnSound.wav", "453 question 7.mp3", "453 title Task 2 Question 6",
-        "463 close question", "463 cue RecOnSound.wav (wait)",
-        "493 question 8.mp3", "493 title Task 2 Electronic assistant",
-        "496 close question", "496 finish recording", "496 page 3", "496 title Task 3",
-        "502 cue Task3.wav", "502 page 14",
-        "592 page 3",
-        "595 cue Start speaking.wav",
-        "598 record Answer3.wav", "598 page 16",
-        "718 finish page",
-    };
-    std::vector<QString> log = Log();
-    ASSERT_GE(log.size(), 2u);
-    log[1] = QStringLiteral("0 title Welcome"); // the start title is not this area's
-    EXPECT_EQ(log, expected);
-    EXPECT_FALSE(form->Timer3->isActive());
-    EXPECT_FALSE(form->Timer4->isActive());
-}
-
 // Clocks and bars of tasks 1 and 3 at the ticks that matter.
-TEST_F(ExamRun, ClocksAndBars)
+TEST_F(ExamRunWindow, ClocksAndBars)
 {
     Start();
     TickUntil(6);
@@ -326,7 +198,7 @@ TEST_F(ExamRun, ClocksAndBars)
 
 // Task 2 clocks: the preparation from 00:20, the hidden clock during the introduction, the
 // window clock with a question of 8 s (about 00:32 when it ends) and one longer than its window.
-TEST_F(ExamRun, Task2Windows)
+TEST_F(ExamRunWindow, Task2Windows)
 {
     fake->lengthMs = {{"1.mp3", 5000}, {"2.mp3", 8000}, {"3.mp3", 60000}, {"8.mp3", 3000}};
     fake->syncCueMs = 700;
@@ -369,7 +241,7 @@ TEST_F(ExamRun, Task2Windows)
 }
 
 // "End Answer" ten ticks into the task 1 answer: Yes ends it at once, No changes nothing.
-TEST_F(ExamRun, EndAnswerTask1)
+TEST_F(ExamRunWindow, EndAnswerTask1)
 {
     Start();
     TickUntil(102 + 10);
@@ -399,7 +271,7 @@ TEST_F(ExamRun, EndAnswerTask1)
 }
 
 // "End Answer" of task 3 with Yes ends the examination.
-TEST_F(ExamRun, EndAnswerTask3)
+TEST_F(ExamRunWindow, EndAnswerTask3)
 {
     form->RecDir = StudentFolder() + QLatin1Char('/');
     form->StartCountDown(13);
@@ -413,60 +285,8 @@ TEST_F(ExamRun, EndAnswerTask3)
     EXPECT_FALSE(form->Timer4->isActive());
 }
 
-// The phase ends while the confirmation is open: Yes then does nothing.
-TEST_F(ExamRun, EndAnswerAfterThePhaseEnded)
-{
-    struct Case { int step; std::function<void(TForm1 &)> click; QString end; };
-    const Case cases[] = {
-        {2, [](TForm1 &f) { f.Button13Click(); }, QStringLiteral("finish recording")},
-        {13, [](TForm1 &f) { f.Button19Click(); }, QStringLiteral("finish page")},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.step);
-        events.clear();
-        stamped = 0;
-        tick = 0;
-        form->RecDir = StudentFolder() + QLatin1Char('/');
-        form->StartCountDown(c.step);
-        TickUntil(6 + 100);
-        // The box stays open for 30 ticks: the phase times out behind it.
-        SetMessageBoxHandler([&](const MessageBoxRequest &) {
-            TickUntil(6 + 130);
-            return MsgResult::Yes;
-        });
-        c.click(*form);
-        SetMessageBoxHandler({});
-        EXPECT_EQ(LogOf({c.end}).size(), 1u) << "the end of the phase happened once";
-        EXPECT_EQ(LogOf({c.end}).front(), QStringLiteral("126 ") + c.end);
-        if (c.step == 2) {
-            // The count-down to task 2 ran once, and task 2 goes on.
-            EXPECT_EQ(LogOf({"cue Task2.wav"}), std::vector<QString>{"132 cue Task2.wav"});
-            EXPECT_EQ(form->NumTask, 3);
-            EXPECT_EQ(pageIndex(), page::Task2Prep);
-            EXPECT_TRUE(form->Timer4->isActive());
-        }
-        form->StopExamTimers();
-    }
-}
-
-// Steps 4 and 11 end 5 s after the length of their file when the player never reports the end.
-TEST_F(ExamRun, Task2StepsEndWithoutTheirPlayer)
-{
-    fake->lengthMs = {{"2.mp3", 1000}, {"3.mp3", 1000}, {"4.mp3", 1000}, {"5.mp3", 1000},
-                      {"6.mp3", 1000}, {"7.mp3", 1000}};
-    // "1.mp3" reports 8000 ms, "8.mp3" 4000 ms, and neither ever ends.
-    form->RecDir = StudentFolder() + QLatin1Char('/');
-    form->StartCountDown(3);
-    const int intro = TickUntilEvent(QStringLiteral("open intro 1.mp3"));
-    EXPECT_EQ(TickUntilEvent(QStringLiteral("close intro")), intro + 8 + 5);
-    const int closing = TickUntilEvent(QStringLiteral("question 8.mp3"));
-    EXPECT_EQ(TickUntilEvent(QStringLiteral("finish recording")), closing + 4 + 5);
-    EXPECT_EQ(form->NumTask, 12);
-    EXPECT_EQ(form->ui.Label118->text(), QStringLiteral("Task 3"));
-}
-
 // "Start Test" loads the variant's texts into the task pages and makes the record folder.
-TEST_F(ExamRun, StartLoadsTheVariant)
+TEST_F(ExamRunWindow, StartLoadsTheVariant)
 {
     WriteVariantArchive();
     form->page14.Task3PlanBox->setPlainText(QStringLiteral("old plan"));
@@ -496,7 +316,7 @@ TEST_F(ExamRun, StartLoadsTheVariant)
 
 // Every member the run unpacked goes when its finish page is shown, whatever its name; the
 // plan boxes are filled in one step each.
-TEST_F(ExamRun, FinishDeletesEveryUnpackedFileAndPlanBoxesFillInOneStep)
+TEST_F(ExamRunWindow, FinishDeletesEveryUnpackedFileAndPlanBoxesFillInOneStep)
 {
     QTemporaryDir work;
     QString text = QString::fromUtf8(ReadFileBytes(SourceDir() + QStringLiteral("/resources/variant/VariantText.txt")));
@@ -530,7 +350,7 @@ TEST_F(ExamRun, FinishDeletesEveryUnpackedFileAndPlanBoxesFillInOneStep)
 // Starts that must not begin a run: page 9 stays, no count-down, no record folder. A variant
 // whose archive is gone or cannot be unpacked is refused too: without its sounds task 2 could not
 // be taken.
-TEST_F(ExamRun, StartRefused)
+TEST_F(ExamRunWindow, StartRefused)
 {
     struct Case { QString name; std::function<void()> prepare; QString message; bool folderMade; };
     const Case cases[] = {
@@ -566,7 +386,7 @@ TEST_F(ExamRun, StartRefused)
 }
 
 // After "Завершить" a second run starts at "05" again and sounds "Ready to Start" again.
-TEST_F(ExamRun, SecondRun)
+TEST_F(ExamRunWindow, SecondRun)
 {
     fake->lengthMs = {{"1.mp3", 2000}, {"2.mp3", 2000}, {"3.mp3", 2000}, {"4.mp3", 2000},
                       {"5.mp3", 2000}, {"6.mp3", 2000}, {"7.mp3", 2000}, {"8.mp3", 2000}};
@@ -591,7 +411,7 @@ TEST_F(ExamRun, SecondRun)
 
 // A task 2 sound that cannot be opened is reported once; every step keeps its timing and the run
 // reaches the finish page.
-TEST_F(ExamRun, UnopenableTask2SoundsKeepTheTiming)
+TEST_F(ExamRunWindow, UnopenableTask2SoundsKeepTheTiming)
 {
     fake->lengthMs = {{"1.mp3", 5000}, {"2.mp3", 8000}, {"3.mp3", 60000}, {"4.mp3", 10000},
                       {"5.mp3", 10000}, {"6.mp3", 10000}, {"7.mp3", 10000}, {"8.mp3", 3000}};

@@ -1,0 +1,334 @@
+// The examination run as plain logic, driven tick by tick: the media are a fake that writes down
+// what the run asks of them, the view a fake that keeps what the window would show.
+#include "ExamClock.h"
+#include "ExamRun.h"
+#include "FakeExamMedia.h"
+
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+
+// Readable QStrings in failure messages.
+void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
+
+namespace {
+
+// What the window would show: the page, the header band, each page's clock and bar.
+class FakeExamView : public ExamView {
+public:
+    int page = page::PreStart;
+    QString title = QStringLiteral("Welcome");
+    QString prep, answer;
+    bool headerTimes = false;
+    std::map<int, QString> clocks;
+    std::map<int, bool> clockVisible;
+    std::map<int, std::pair<int, int>> gauges; // value, maximum
+    std::vector<QString> reports;
+    // Answers "End Answer" questions (Yes when not set) and writes each down.
+    std::function<bool()> confirm;
+    std::vector<QString> questions;
+
+    void ShowPage(int index) override { page = index; }
+    void ShowHeader(const QString &t, const QString &p, const QString &a) override
+    {
+        title = t;
+        prep = p;
+        answer = a;
+    }
+    void ShowTitle(const QString &t) override { title = t; }
+    void ShowHeaderTimes() override { headerTimes = true; }
+    void ShowClock(int index, const QString &text) override { clocks[index] = text; }
+    void ShowClockVisible(int index, bool visible) override { clockVisible[index] = visible; }
+    void ShowGauge(int index, int value, int maximum) override { gauges[index] = {value, maximum}; }
+    bool ConfirmEndAnswer(const QString &question) override
+    {
+        questions.push_back(question);
+        return confirm ? confirm() : true;
+    }
+    void ReportSoundFailure(const QString &text) override { reports.push_back(text); }
+};
+
+class ExamTimeline : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto media = std::make_unique<FakeExamMedia>();
+        fake = media.get();
+        fake->log = &events;
+        fake->onFinishPage = [this] { run.StartTest = false; };
+        run.SetMedia(std::move(media));
+        run.SetView(&view);
+        run.RecordFolder = QStringLiteral("/records/Петров Пётр/");
+        run.SoundFolder = QStringLiteral("/tmp/variant/");
+    }
+
+    int pageIndex() const { return view.page; }
+
+    // "Start Test"; the run's tick counter starts at 0.
+    void Start()
+    {
+        tick = 0;
+        notePage();
+        run.Start();
+        notePage();
+    }
+
+    // One timer tick: whichever timer runs gets it. Page and title changes are written down.
+    // False when no timer runs (the run has ended or stands still).
+    bool Tick()
+    {
+        QTimer &countDown = run.CountDownTimer();
+        QTimer &phases = run.PhaseTimer();
+        EXPECT_FALSE(countDown.isActive() && phases.isActive()) << "both timers at tick " << tick;
+        if (!countDown.isActive() && !phases.isActive())
+            return false;
+        ++tick;
+        fake->now += 1000;
+        if (countDown.isActive())
+            run.CountDownTick();
+        else
+            run.Tick();
+        notePage();
+        return true;
+    }
+    void TickUntil(int target)
+    {
+        while (tick < target && Tick()) {
+        }
+    }
+    // Ticks until `what` appears in the log; returns the tick (-1 when the run stops first).
+    int TickUntilEvent(const QString &what, int limit = 2000)
+    {
+        const size_t from = events.size();
+        while (tick < limit && Tick()) {
+            for (size_t i = from; i < events.size(); ++i) {
+                if (events[i].endsWith(QLatin1Char(' ') + what))
+                    return tick;
+            }
+        }
+        return -1;
+    }
+
+    // The log with each entry prefixed by its tick.
+    void notePage()
+    {
+        if (pageIndex() != lastPage) {
+            lastPage = pageIndex();
+            events.push_back(QStringLiteral("page %1").arg(lastPage));
+        }
+        if (view.title != lastTitle) {
+            lastTitle = view.title;
+            events.push_back(QStringLiteral("title ") + lastTitle);
+        }
+        stampNew();
+    }
+    void stampNew()
+    {
+        for (size_t i = stamped; i < events.size(); ++i)
+            events[i] = QString::number(tick) + QLatin1Char(' ') + events[i];
+        stamped = events.size();
+    }
+    std::vector<QString> Log()
+    {
+        stampNew();
+        return events;
+    }
+    // Entries of the log that match one of the prefixes after the tick.
+    std::vector<QString> LogOf(const QStringList &kinds)
+    {
+        std::vector<QString> picked;
+        for (const QString &entry : Log()) {
+            const QString what = entry.section(QLatin1Char(' '), 1);
+            for (const QString &kind : kinds) {
+                if (what.startsWith(kind)) {
+                    picked.push_back(entry);
+                    break;
+                }
+            }
+        }
+        return picked;
+    }
+
+    ExamRun run;
+    FakeExamView view;
+    FakeExamMedia *fake = nullptr;
+    std::vector<QString> events;
+    size_t stamped = 0;
+    int tick = 0;
+    int lastPage = -1;
+    QString lastTitle;
+};
+
+} // namespace
+
+// The whole run: the step order, the pages, the cues on their count-down digits, the recordings
+// and the header titles, each on its tick. Count-downs take 6 ticks, preparations 90 (task 2: 20),
+// answers 120; the introduction lasts 5 s, question 1 8 s (cue after it), question 2 60 s (cut off
+// by its window), questions 3 to 6 10 s, the closing words 3 s.
+TEST_F(ExamTimeline, WholeRunTimeline)
+{
+    fake->lengthMs = {{"1.mp3", 5000}, {"2.mp3", 8000}, {"3.mp3", 60000}, {"4.mp3", 10000},
+                      {"5.mp3", 10000}, {"6.mp3", 10000}, {"7.mp3", 10000}, {"8.mp3", 3000}};
+    Start();
+    TickUntil(800);
+    const std::vector<QString> expected{
+        "0 page 9", "0 title Welcome",
+        "0 page 3", "0 title Task 1",
+        "3 cue Ready to Start.wav",
+        "6 cue Task1.wav", "6 melody", "6 page 10",
+        "96 page 3",
+        "99 cue Start speaking.wav",
+        "102 record Answer1.wav", "102 page 11",
+        "222 finish recording", "222 page 3", "222 title Task 2",
+        "228 cue Task2.wav", "228 page 12",
+        "248 open intro 1.mp3", "248 title Task 2 Electronic assistant",
+        "253 close intro", "253 cue RecOnSound.wav", "253 record Answer2.wav", "253 question 2.mp3",
+        "253 page 13", "253 title Task 2 Question 1",
+        "261 close question", "261 cue RecOnSound.wav (wait)",
+        "293 cue RecOnSound.wav", "293 question 3.mp3", "293 title Task 2 Question 2",
+        "333 cue RecOnSound.wav", "333 question 4.mp3", "333 title Task 2 Question 3",
+        "343 close question", "343 cue RecOnSound.wav (wait)",
+        "373 cue RecOnSound.wav", "373 question 5.mp3", "373 title Task 2 Question 4",
+        "383 close question", "383 cue RecOnSound.wav (wait)",
+        "413 cue RecOnSound.wav", "413 question 6.mp3", "413 title Task 2 Question 5",
+        "423 close question", "423 cue RecOnSound.wav (wait)",
+        "453 cue RecOnSound.wav", "453 question 7.mp3", "453 title Task 2 Question 6",
+        "463 close question", "463 cue RecOnSound.wav (wait)",
+        "493 question 8.mp3", "493 title Task 2 Electronic assistant",
+        "496 close question", "496 finish recording", "496 page 3", "496 title Task 3",
+        "502 cue Task3.wav", "502 page 14",
+        "592 page 3",
+        "595 cue Start speaking.wav",
+        "598 record Answer3.wav", "598 page 16",
+        "718 finish page",
+    };
+    std::vector<QString> log = Log();
+    ASSERT_GE(log.size(), 2u);
+    log[1] = QStringLiteral("0 title Welcome"); // the start title is not this area's
+    EXPECT_EQ(log, expected);
+    EXPECT_FALSE(run.CountDownTimer().isActive());
+    EXPECT_FALSE(run.PhaseTimer().isActive());
+    // The recordings go into the record folder, the task 2 sounds come from the variant's folder.
+    EXPECT_EQ(fake->recordingFile, run.RecordFolder + QStringLiteral("Answer3.wav"));
+    EXPECT_TRUE(view.headerTimes);
+    EXPECT_FALSE(run.StartTest);
+}
+
+// The clocks of task 2 come from the step table: the preparation's, hidden during the
+// introduction and back for the next run, and each window's, reset for every question.
+TEST_F(ExamTimeline, Task2ClocksFromTheStepTable)
+{
+    fake->lengthMs = {{"1.mp3", 5000}, {"2.mp3", 8000}, {"3.mp3", 60000}, {"8.mp3", 3000}};
+    run.StartCountDown(3);
+    EXPECT_EQ(view.clocks[page::CountDown], QStringLiteral("05"));
+    TickUntil(6);
+    EXPECT_EQ(view.clocks[page::Task2Prep], Task2Preparation().clockStart);
+    EXPECT_EQ(view.gauges[page::Task2Prep], std::make_pair(0, Task2Preparation().ticks));
+    TickUntil(6 + 20);
+    EXPECT_EQ(run.NumTask, 4);
+    EXPECT_FALSE(view.clockVisible[page::Task2Prep]);
+    EXPECT_EQ(view.clocks[page::Task2Prep], Task2Preparation().clockStart);
+    EXPECT_TRUE(run.Recording);
+    TickUntil(6 + 20 + 5);
+    EXPECT_EQ(run.NumTask, Task2Window().numTask);
+    EXPECT_TRUE(view.clockVisible[page::Task2Prep]);
+    EXPECT_FALSE(run.Recording);
+    EXPECT_EQ(view.clocks[page::Task2Rec], Task2Window().clockStart);
+    TickUntil(6 + 20 + 5 + 10);
+    EXPECT_EQ(view.gauges[page::Task2Rec], std::make_pair(10, Task2Window().ticks));
+    TickUntil(6 + 20 + 5 + 40);
+    EXPECT_EQ(run.NumTask, Task2Window().numTask + 1);
+    EXPECT_EQ(view.clocks[page::Task2Rec], Task2Window().clockStart);
+    EXPECT_EQ(view.gauges[page::Task2Rec], std::make_pair(0, Task2Window().ticks));
+    run.Stop();
+}
+
+// The phase ends while the confirmation is open: Yes then does nothing.
+TEST_F(ExamTimeline, EndAnswerAfterThePhaseEnded)
+{
+    struct Case { int step; QString end; };
+    const Case cases[] = {
+        {2, QStringLiteral("finish recording")},
+        {13, QStringLiteral("finish page")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.step);
+        events.clear();
+        stamped = 0;
+        tick = 0;
+        run.StartCountDown(c.step);
+        TickUntil(6 + 100);
+        // The question stays open for 30 ticks: the phase times out behind it.
+        view.confirm = [&] {
+            TickUntil(6 + 130);
+            return true;
+        };
+        run.EndAnswer(c.step);
+        view.confirm = {};
+        EXPECT_EQ(LogOf({c.end}).size(), 1u) << "the end of the phase happened once";
+        EXPECT_EQ(LogOf({c.end}).front(), QStringLiteral("126 ") + c.end);
+        if (c.step == 2) {
+            // The count-down to task 2 ran once, and task 2 goes on.
+            EXPECT_EQ(LogOf({"cue Task2.wav"}), std::vector<QString>{"132 cue Task2.wav"});
+            EXPECT_EQ(run.NumTask, 3);
+            EXPECT_EQ(pageIndex(), page::Task2Prep);
+            EXPECT_TRUE(run.PhaseTimer().isActive());
+        }
+        run.Stop();
+    }
+}
+
+// "End Answer" belongs to its own step and acts only while that step's phase runs.
+TEST_F(ExamTimeline, EndAnswerOnlyInItsOwnPhase)
+{
+    run.StartCountDown(2);
+    run.EndAnswer(2); // still counting down
+    TickUntil(6 + 1);
+    run.EndAnswer(13); // the other task's button
+    EXPECT_TRUE(view.questions.empty());
+    EXPECT_EQ(run.NumTask, 2);
+    view.confirm = [] { return false; };
+    run.EndAnswer(2);
+    EXPECT_EQ(view.questions.size(), 1u);
+    EXPECT_EQ(run.NumTask, 2);
+    EXPECT_TRUE(run.PhaseTimer().isActive());
+    view.confirm = {};
+    run.EndAnswer(2);
+    EXPECT_EQ(run.NumTask, 3);
+    EXPECT_EQ(LogOf({"finish recording"}), std::vector<QString>{"7 finish recording"});
+    run.Stop();
+    EXPECT_FALSE(run.RunUnderWay());
+}
+
+// Steps 4 and 11 end 5 s after the length of their file when the player never reports the end.
+TEST_F(ExamTimeline, Task2StepsEndWithoutTheirPlayer)
+{
+    fake->lengthMs = {{"2.mp3", 1000}, {"3.mp3", 1000}, {"4.mp3", 1000}, {"5.mp3", 1000},
+                      {"6.mp3", 1000}, {"7.mp3", 1000}};
+    // "1.mp3" reports 8000 ms, "8.mp3" 4000 ms, and neither ever ends.
+    run.StartCountDown(3);
+    const int intro = TickUntilEvent(QStringLiteral("open intro 1.mp3"));
+    EXPECT_EQ(TickUntilEvent(QStringLiteral("close intro")), intro + 8 + 5);
+    const int closing = TickUntilEvent(QStringLiteral("question 8.mp3"));
+    EXPECT_EQ(TickUntilEvent(QStringLiteral("finish recording")), closing + 4 + 5);
+    EXPECT_EQ(run.NumTask, 12);
+    EXPECT_EQ(view.title, QStringLiteral("Task 3"));
+}
+
+// Sounds that cannot be opened are reported once a run; a new run may report again.
+TEST_F(ExamTimeline, SoundFailureReportedOncePerRun)
+{
+    fake->unopenable = {QStringLiteral("1.mp3"), QStringLiteral("3.mp3")};
+    Start();
+    TickUntilEvent(QStringLiteral("cannot open 3.mp3"));
+    ASSERT_EQ(view.reports.size(), 1u);
+    EXPECT_TRUE(view.reports[0].contains(QStringLiteral("/tmp/variant/1.mp3"))) << view.reports[0].toStdString();
+    EXPECT_TRUE(view.reports[0].contains(QStringLiteral("Экзамен продолжается")));
+    run.Stop();
+    Start();
+    TickUntilEvent(QStringLiteral("cannot open 1.mp3"));
+    EXPECT_EQ(view.reports.size(), 2u);
+    run.Stop();
+}

@@ -1,0 +1,79 @@
+#pragma once
+// The playback rows of the main window: the music page (melody choice, three previews) and the
+// finish page (three answers), each row a play button, a stop button and a position slider,
+// all on MediaPlayer1 watched by Timer2; the melody of a run loops on MusicTimer. The window's
+// three players are kept here.
+#include "ui_Page15Finish.h"
+#include "ui_Page2Music.h"
+
+#include <QString>
+
+#include <functional>
+
+namespace audio { class MediaPlayer; }
+class QTimer;
+
+class PlaybackPages {
+public:
+    PlaybackPages() = default;
+    PlaybackPages(const PlaybackPages &) = delete;
+    PlaybackPages &operator=(const PlaybackPages &) = delete;
+
+    // Sets the two forms up on their tab pages and creates the players and timers as children
+    // of `window` (named after them); `window` parents the boxes too.
+    void SetUp(QWidget *musicTab, QWidget *finishTab, QWidget *window);
+
+    // What the rows need of the window.
+    struct Context {
+        std::function<QString()> rootDir;      // resource root: "Music" is below it
+        std::function<QString()> recDir;       // the student's record folder
+        std::function<QString()> settingsFile; // "Music" of section "options"
+        std::function<bool()> runStarted;      // StartTest
+        std::function<int()> currentPage;
+    };
+    Context context;
+
+    Ui::Page2Music music;   // TabSheet3
+    Ui::Page15Finish finish; // TabSheet20
+
+    // One row: play, stop, position slider.
+    struct Row {
+        QToolButton *play;
+        QToolButton *stop;
+        QSlider *slider;
+    };
+    Row MelodyRows[3] = {};
+    Row AnswerRows[3] = {};
+
+    // MediaPlayer1 plays previews, the melody and the answers (and serves the sound check),
+    // MediaPlayer2 records the answers (and plays the task 2 introduction), MediaPlayer3 plays
+    // the task 2 questions.
+    audio::MediaPlayer *MediaPlayer1 = nullptr;
+    audio::MediaPlayer *MediaPlayer2 = nullptr;
+    audio::MediaPlayer *MediaPlayer3 = nullptr;
+    QTimer *Timer2 = nullptr;     // playback monitor, 1000 ms
+    QTimer *MusicTimer = nullptr; // melody loop, 500 ms
+    bool MusicPlay = false;       // MediaPlayer1 plays a row's file or the melody
+
+    void RadioButtonClick(int row); // RadioButton1-4
+    QString ChosenMelody() const;   // "1", "2", "3" or "0"
+    void MelodyPlayClick(int row);
+    void MelodyStopClick(int row);
+    void StopMelodyPreview();
+    void AnswerPlayClick(int row);
+    void AnswerStopClick(int row);
+    void StopAnswerPlayback();
+    void Timer2Timer();
+    void StartMelody();
+    void StopMelody();
+    void MusicTimerTimer();
+    void SpaceBarDown();
+
+private:
+    const Row &MelodyRow(int row) const { return MelodyRows[qBound(1, row, 3) - 1]; }
+    const Row &AnswerRow(int row) const { return AnswerRows[qBound(1, row, 3) - 1]; }
+    void StartRowPlayback(const Row &row, const QString &file);
+    bool RefusedDuringSoundCheck();
+
+    QWidget *m_window = nullptr;
+};
