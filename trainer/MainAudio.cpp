@@ -89,8 +89,6 @@ void StopAndClose(audio::MediaPlayer *player)
 {
     if (!player->isOpen() || !IsRowFile(player->OpenedFile()))
         return;
-    if (player->Mode() == audio::MediaMode::Playing || player->Mode() == audio::MediaMode::Recording)
-        player->Stop();
     player->Close();
 }
 
@@ -213,7 +211,6 @@ void TForm1::AbortAnswerRecording()
     if (MediaPlayer2->Mode() == audio::MediaMode::Recording)
         FinishAnswerRecording();
     if (ui.PageControl1->currentIndex() == kPageTask2Rec && MediaPlayer3->Mode() == audio::MediaMode::Playing) {
-        MediaPlayer3->Stop();
         MediaPlayer3->Close();
     }
 }

@@ -1,15 +1,10 @@
 // OrvikOGE_Eng: the trainer for the oral part of the grade-9 English examination.
-#include "About.h"
 #include "Application.h"
-#include "MessageBox.h"
-#include "DownVarPack.h"
-#include "LoadingWindow.h"
 #include "Desktop.h"
 #include "Main.h"
+#include "MessageBox.h"
 #include "Paths.h"
-#include "ProxySet.h"
-#include "VerSound.h"
-#include "viewOGE.h"
+#include "TrainerWindows.h"
 
 #include <QIcon>
 #include <QPointer>
@@ -27,15 +22,7 @@ int main(int argc, char *argv[])
     // refuses to remove the data folder while any account uses it.
     const desktop::RunLock runLock(RunLockFile());
 
-    // The windows, in their order of creation; the main window comes first.
-    Form1 = new TForm1();
-    const QPointer<TForm1> mainWindow(Form1);
-    Form2 = new TForm2(Form1);
-    Form5 = new TForm5(Form1);
-    Form6 = new TForm6(Form1);
-    Form7 = new TForm7(Form1);
-    Form8 = new TForm8(Form1);
-    Form9 = new TForm9(Form1);
+    const QPointer<TForm1> mainWindow(CreateTrainerWindows());
     QObject::connect(Form1, &QObject::destroyed, &app, &QCoreApplication::quit);
     Form1->setAttribute(Qt::WA_DeleteOnClose);
     Form1->show();

@@ -18,9 +18,6 @@
 #include <map>
 #include <set>
 
-// Readable QStrings in failure messages.
-void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
-
 namespace {
 
 // Media of the run without sound. Files play for the length given in `lengthMs` (fake time);
