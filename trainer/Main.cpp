@@ -207,12 +207,25 @@ void TForm1::FormCreate()
 
 void TForm1::FormShow()
 {
+    if (!DeferShowSteps) {
+        FormShowSteps();
+        return;
+    }
+    // The program runs the steps itself right after the first paint; until then the window
+    // shows itself as it waits for them.
+    setEnabled(false);
+}
+
+void TForm1::FormShowSteps()
+{
     // Device lists, volumes and the level meter.
     SetUpSoundDevices();
-    // Without a playback device the program is ending and the remaining steps are skipped;
-    // without a microphone they still run.
-    if (ApplicationTerminating() && audio::ListSinks().empty())
+    // Without a playback device the program is ending and the remaining steps are skipped (the
+    // window waits for nothing); without a microphone they still run.
+    if (ApplicationTerminating() && audio::ListSinks().empty()) {
+        setEnabled(true);
         return;
+    }
     // The network settings dialog is pre-filled from the proxy settings.
     if (Form6)
         Form6->PreFill();
