@@ -196,13 +196,26 @@ void TForm1::FormCreate()
 
 void TForm1::FormShow()
 {
-    // Steps 1 to 4: device lists, volumes and the level meter.
-    SetUpSoundDevices();
-    // Without a playback device the program is ending and the remaining steps are skipped;
-    // without a microphone they still run.
-    if (ApplicationTerminating() && audio::ListSinks().empty())
+    if (!DeferShowSteps) {
+        FormShowSteps();
         return;
-    // Step 5: the network settings dialog is pre-filled from the proxy settings.
+    }
+    // The program runs the steps itself right after the first paint; until then the window
+    // shows itself as it waits for them.
+    setEnabled(false);
+}
+
+void TForm1::FormShowSteps()
+{
+    // Device lists, volumes and the level meter.
+    SetUpSoundDevices();
+    // Without a playback device the program is ending and the remaining steps are skipped (the
+    // window waits for nothing); without a microphone they still run.
+    if (ApplicationTerminating() && audio::ListSinks().empty()) {
+        setEnabled(true);
+        return;
+    }
+    // The network settings dialog is pre-filled from the proxy settings.
     if (Form6)
         Form6->PreFill();
     setEnabled(false);
@@ -216,7 +229,7 @@ void TForm1::FormShow()
         Form5->Network = NetworkForLoading();
         Form5->ShowAndStart();
     }
-    // Step 7: the automatic update check.
+    // The automatic update check.
     if (AutoVerUpdate)
         SpeedButton19Click();
 }

@@ -80,7 +80,11 @@ public:
     QString VendorPageUrl() const;
 
     void FormCreate();
+    // The first show runs FormShowSteps; with DeferShowSteps set it only disables the window,
+    // and the program calls FormShowSteps once the window has been painted.
     void FormShow();
+    void FormShowSteps();
+    bool DeferShowSteps = false;
     void FormResize();
     // True when the window may close; during a run asks and, on Yes, cancels the run.
     bool FormCloseQuery();
@@ -150,7 +154,7 @@ public:
     // ---- end MainNet.cpp ----
 
     // ---- Update check (MainUpdate.cpp) ----
-    // "Проверить обновления"; FormShow runs it once automatically while AutoVerUpdate is set
+    // "Проверить обновления"; FormShowSteps runs it once automatically while AutoVerUpdate is set
     // (it is cleared on every way out, so only that run is quiet about failures).
     void SpeedButton19Click();
     // The random wait before the list is asked for, 0 to 499 ms (tests set a fixed one).
@@ -167,10 +171,10 @@ public:
     bool &MixerOpened = Sound.MixerOpened;          // the meter runs and must be released
     bool &ErrorSetSound = Sound.ErrorSetSound;      // reported by "Далее >>" of page 1
     void InitSoundPage(); // page 1 form and its connections; called by the constructor
-    // FormShow steps 1 to 4: device lists, volumes, meter start. Without a playback device the
-    // program is ending (ApplicationTerminating()) and FormShow stops after it.
+    // The first of FormShowSteps: device lists, volumes, meter start. Without a playback device
+    // the program is ending (ApplicationTerminating()) and FormShowSteps stops after it.
     void SetUpSoundDevices();
-    // FormClose step 1.
+    // The first of FormClose: the meter stops and releases the microphone.
     void ReleaseMicLevelMeter();
     // Starts the microphone level meter and checks the speakers' volume control; false (and
     // ErrorSetSound set) when either fails.

@@ -137,7 +137,6 @@ void TForm1::AbortAnswerRecording()
     if (MediaPlayer2->Mode() == audio::MediaMode::Recording)
         FinishAnswerRecording();
     if (ui.PageControl1->currentIndex() == page::Task2Rec && MediaPlayer3->Mode() == audio::MediaMode::Playing) {
-        MediaPlayer3->Stop();
         MediaPlayer3->Close();
     }
 }

@@ -50,10 +50,7 @@ public:
     bool IntroductionStopped() override { return recorder()->Mode() != audio::MediaMode::Playing; }
     void CloseIntroduction() override
     {
-        audio::MediaPlayer *player = recorder();
-        if (player->Mode() == audio::MediaMode::Playing)
-            player->Stop();
-        player->Close();
+        recorder()->Close();
     }
 
     qint64 PlayQuestion(const QString &fileName) override
@@ -70,10 +67,7 @@ public:
     bool QuestionStopped() override { return questions()->Mode() != audio::MediaMode::Playing; }
     void CloseQuestion() override
     {
-        audio::MediaPlayer *player = questions();
-        if (player->Mode() == audio::MediaMode::Playing)
-            player->Stop();
-        player->Close();
+        questions()->Close();
     }
 
     qint64 NowMs() override { return m_clock.elapsed(); }

@@ -130,7 +130,7 @@ void TForm1::SpeedButton19Click()
     if (ShowMessageBox(this, kConfirmTitle, kNewBuild, MsgIcon::Question, MsgButtons::YesNo) != MsgResult::Yes)
         return;
 
-    // 7.1 to 7.3: the installer, downloaded under the wait window. It is written to a fresh
+    // 8. The installer, downloaded under the wait window. It is written to a fresh
     // file and renamed into place only when complete; an earlier installer goes first, so that
     // after a failure none is left that could be taken for this one.
     const QString installer = folder + kInstallerFile;
@@ -166,14 +166,14 @@ void TForm1::SpeedButton19Click()
     }
     if (Form9)
         Form9->close();
-    // 8. A failed download.
+    // 9. A failed download.
     if (!downloaded) {
         QFile::remove(installer);
         ShowMessageBox(this, kErrorTitle, kFailed, MsgIcon::Error);
         return;
     }
 
-    // 7.4 The installer starts once the trainer has closed (its closing steps have run).
+    // 10. The installer starts once the trainer has closed (its closing steps have run).
     if (ShowMessageBox(this, kConfirmTitle, kDownloaded, MsgIcon::Question, MsgButtons::YesNo) != MsgResult::Yes)
         return;
     if (!close())

@@ -38,8 +38,6 @@ void StopAndClose(audio::MediaPlayer *player)
 {
     if (!player->isOpen() || !IsRowFile(player->OpenedFile()))
         return;
-    if (player->Mode() == audio::MediaMode::Playing || player->Mode() == audio::MediaMode::Recording)
-        player->Stop();
     player->Close();
 }
 

@@ -100,10 +100,7 @@ void TForm2::SpeedButton3Click()
         CountSec = 5; // the next tick ends the recording
         return;
     }
-    if (MediaPlayer1->isOpen()) {
-        MediaPlayer1->Stop();
-        MediaPlayer1->Close();
-    }
+    MediaPlayer1->Close(); // stops what plays or records
     Timer1->stop();
     ui.Gauge1->setValue(0);
     ui.SpeedButton3->setVisible(false);
@@ -172,7 +169,6 @@ void TForm2::FormClose()
     }
     if (MediaPlayer1->Mode() == audio::MediaMode::Playing) {
         Timer1->stop();
-        MediaPlayer1->Stop();
         MediaPlayer1->Close();
         PlayStart = false;
         ui.Gauge1->setValue(0);

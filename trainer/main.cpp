@@ -1,18 +1,32 @@
 // OrvikOGE_Eng: the trainer for the oral part of the grade-9 English examination.
-#include "About.h"
 #include "Application.h"
-#include "MessageBox.h"
-#include "DownVarPack.h"
-#include "LoadingWindow.h"
 #include "Desktop.h"
 #include "Main.h"
+#include "MessageBox.h"
 #include "Paths.h"
-#include "ProxySet.h"
-#include "VerSound.h"
-#include "viewOGE.h"
+#include "TrainerWindows.h"
 
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QPointer>
+#include <QTimer>
+#include <QWindow>
+
+namespace {
+
+// Handles events until the window has been exposed (and so painted), for two seconds at most.
+void WaitForFirstPaint(QWidget *window)
+{
+    const QPointer<QWidget> guard(window);
+    QTimer wake; // the wait below never sleeps longer than this
+    wake.start(50);
+    QElapsedTimer waited;
+    waited.start();
+    while (guard && guard->windowHandle() && !guard->windowHandle()->isExposed() && waited.elapsed() < 2000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -27,18 +41,16 @@ int main(int argc, char *argv[])
     // refuses to remove the data folder while any account uses it.
     const desktop::RunLock runLock(ToPath(RunLockFile()));
 
-    // The windows, in their order of creation; the main window comes first.
-    Form1 = new TForm1();
-    const QPointer<TForm1> mainWindow(Form1);
-    Form2 = new TForm2(Form1);
-    Form5 = new TForm5(Form1);
-    Form6 = new TForm6(Form1);
-    Form7 = new TForm7(Form1);
-    Form8 = new TForm8(Form1);
-    Form9 = new TForm9(Form1);
+    const QPointer<TForm1> mainWindow(CreateTrainerWindows());
     QObject::connect(Form1, &QObject::destroyed, &app, &QCoreApplication::quit);
     Form1->setAttribute(Qt::WA_DeleteOnClose);
+    // The window appears first; the devices, the meter, the loading window and the update check
+    // follow its first paint, before the event loop proper (as they would inside show()).
+    Form1->DeferShowSteps = true;
     Form1->show();
+    WaitForFirstPaint(Form1);
+    if (mainWindow)
+        mainWindow->FormShowSteps();
     const int result = app.exec();
 
     // Every answer file and setting is closed and written by now. Qt's sound-server teardown at

@@ -168,11 +168,9 @@ void TForm8::StopMedia()
     if (TimerPlay->isActive()) {
         TimerPlay->stop();
         try {
-            MediaPlayer1->Stop();
-            MediaPlayer1->Close();
+            MediaPlayer1->Close(); // stops what plays
         } catch (const std::exception &) {
-            // A player that fails to stop is closed all the same.
-            MediaPlayer1->Close();
+            // The player is closed all the same.
         }
     }
     for (const Sound &sound : Sounds)

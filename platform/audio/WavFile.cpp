@@ -1,13 +1,6 @@
 #include "WavFile.h"
 
-#include <QFile>
-
-#include <cerrno>
-#include <climits>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace audio {
 
@@ -51,84 +44,6 @@ QByteArray Header(const PcmFormat &f, qint64 dataBytes)
     return h;
 }
 
-// open(2) for a path of any length: paths longer than PATH_MAX are opened component by
-// component relative to their folders.
-int OpenAnyLength(const QString &path, int flags, mode_t mode)
-{
-    const QByteArray encoded = QFile::encodeName(path);
-    if (encoded.size() < PATH_MAX - 1)
-        return ::open(encoded.constData(), flags | O_CLOEXEC, mode);
-    const QList<QByteArray> parts = encoded.split('/');
-    int dir = ::open(encoded.startsWith('/') ? "/" : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0)
-        return -1;
-    for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
-        if (parts[i].isEmpty())
-            continue;
-        const int next = ::openat(dir, parts[i].constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        const int saved = errno;
-        ::close(dir);
-        if (next < 0) {
-            errno = saved;
-            return -1;
-        }
-        dir = next;
-    }
-    const int fd = ::openat(dir, parts.last().constData(), flags | O_CLOEXEC, mode);
-    const int saved = errno;
-    ::close(dir);
-    errno = saved;
-    return fd;
-}
-
-bool WriteAll(int fd, const char *data, qint64 size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size_t(size));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        size -= n;
-    }
-    return true;
-}
-
-bool PWriteAll(int fd, const char *data, qint64 size, off_t offset)
-{
-    while (size > 0) {
-        const ssize_t n = ::pwrite(fd, data, size_t(size), offset);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        size -= n;
-        offset += n;
-    }
-    return true;
-}
-
-QByteArray ReadAllFd(int fd)
-{
-    QByteArray out;
-    char buf[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        out.append(buf, n);
-    }
-    return out;
-}
-
-QString ErrnoText() { return QString::fromLocal8Bit(std::strerror(errno)); }
-
 } // namespace
 
 PcmFormat AnswerFormat() { return PcmFormat{22050, 1, 16}; }
@@ -149,34 +64,35 @@ void WavWriter::Create(const QString &path, const PcmFormat &format)
     m_dataBytes = 0;
     m_sizesWrittenAt = 0;
     m_partialFrame.clear();
-    m_fd = OpenAnyLength(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (m_fd < 0)
-        throw WavFileError(QStringLiteral("Не удалось создать файл %1: %2").arg(path, ErrnoText()));
+    try {
+        m_file.Create(path);
+    } catch (const files::DurableFileError &e) {
+        throw WavFileError(QStringLiteral("Не удалось создать файл %1: %2").arg(path, e.message()));
+    }
     const QByteArray h = Header(m_format, 0);
-    if (!WriteAll(m_fd, h.constData(), h.size())) {
-        const QString why = ErrnoText();
-        ::close(m_fd);
-        m_fd = -1;
-        throw WavFileError(QStringLiteral("Не удалось записать файл %1: %2").arg(path, why));
+    try {
+        m_file.Append(h.constData(), h.size());
+    } catch (const files::DurableFileError &e) {
+        m_file.Close();
+        throw WavFileError(QStringLiteral("Не удалось записать файл %1: %2").arg(path, e.message()));
     }
 }
 
 void WavWriter::Append(const char *data, qint64 size)
 {
-    if (m_fd < 0 || size <= 0)
+    if (!m_file.isOpen() || size <= 0)
         return;
     const int frame = m_format.blockAlign();
     if (!m_partialFrame.isEmpty() || size % frame != 0) {
         // Keep whole sample frames in the file; the rest waits for the next block.
         m_partialFrame.append(data, size);
         const qint64 whole = m_partialFrame.size() - m_partialFrame.size() % frame;
-        if (whole > 0 && !WriteAll(m_fd, m_partialFrame.constData(), whole))
-            throw WavFileError(QStringLiteral("Не удалось записать файл %1: %2").arg(m_path, ErrnoText()));
+        if (whole > 0)
+            Write(m_partialFrame.constData(), whole);
         m_dataBytes += whole;
         m_partialFrame.remove(0, whole);
     } else {
-        if (!WriteAll(m_fd, data, size))
-            throw WavFileError(QStringLiteral("Не удалось записать файл %1: %2").arg(m_path, ErrnoText()));
+        Write(data, size);
         m_dataBytes += size;
     }
     if (m_dataBytes - m_sizesWrittenAt >= m_format.byteRate() / 4)
@@ -188,16 +104,28 @@ void WavWriter::WriteSizes()
     char riff[4], data[4];
     PutLe32(riff, quint32(36 + m_dataBytes));
     PutLe32(data, quint32(m_dataBytes));
-    if (!PWriteAll(m_fd, riff, 4, 4) || !PWriteAll(m_fd, data, 4, 40))
-        throw WavFileError(QStringLiteral("Не удалось записать файл %1: %2").arg(m_path, ErrnoText()));
+    try {
+        m_file.WriteAt(4, riff, 4);
+        m_file.WriteAt(40, data, 4);
+    } catch (const files::DurableFileError &e) {
+        throw WavFileError(QStringLiteral("Не удалось записать файл %1: %2").arg(m_path, e.message()));
+    }
     m_sizesWrittenAt = m_dataBytes;
+}
+
+void WavWriter::Write(const char *data, qint64 size)
+{
+    try {
+        m_file.Append(data, size);
+    } catch (const files::DurableFileError &e) {
+        throw WavFileError(QStringLiteral("Не удалось записать файл %1: %2").arg(m_path, e.message()));
+    }
 }
 
 void WavWriter::Finish()
 {
-    if (m_fd < 0)
+    if (!m_file.isOpen())
         return;
-    const int fd = m_fd;
     bool ok = true;
     QString why;
     try {
@@ -206,12 +134,14 @@ void WavWriter::Finish()
         ok = false;
         why = e.message();
     }
-    if (::fsync(fd) != 0 && errno != EINVAL && ok) {
+    try {
+        m_file.Sync();
+    } catch (const files::DurableFileError &e) {
+        if (ok)
+            why = QStringLiteral("Не удалось записать файл %1: %2").arg(m_path, e.message());
         ok = false;
-        why = QStringLiteral("Не удалось записать файл %1: %2").arg(m_path, ErrnoText());
     }
-    ::close(fd);
-    m_fd = -1;
+    m_file.Close();
     m_partialFrame.clear();
     if (!ok)
         throw WavFileError(why);
@@ -270,12 +200,11 @@ WavInfo ParseWav(const QString &path, const QByteArray &bytes)
 
 QByteArray ReadWhole(const QString &path)
 {
-    const int fd = OpenAnyLength(path, O_RDONLY, 0);
-    if (fd < 0)
-        throw WavFileError(QStringLiteral("Не удалось открыть файл %1: %2").arg(path, ErrnoText()));
-    QByteArray bytes = ReadAllFd(fd);
-    ::close(fd);
-    return bytes;
+    try {
+        return files::ReadWholeFile(path);
+    } catch (const files::DurableFileError &e) {
+        throw WavFileError(QStringLiteral("Не удалось открыть файл %1: %2").arg(path, e.message()));
+    }
 }
 
 } // namespace
@@ -284,26 +213,16 @@ WavInfo ReadWavInfo(const QString &path)
 {
     // The header and the chunks before the data are small; read only the start of the file,
     // and the file's size for the data length.
-    const int fd = OpenAnyLength(path, O_RDONLY, 0);
-    if (fd < 0)
-        throw WavFileError(QStringLiteral("Не удалось открыть файл %1: %2").arg(path, ErrnoText()));
-    struct stat st {};
-    ::fstat(fd, &st);
-    QByteArray head(qMin<qint64>(st.st_size, 65536), '\0');
-    qint64 got = 0;
-    while (got < head.size()) {
-        const ssize_t n = ::read(fd, head.data() + got, size_t(head.size() - got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        got += n;
+    files::FileHead file;
+    try {
+        file = files::ReadFileHead(path, 65536);
+    } catch (const files::DurableFileError &e) {
+        throw WavFileError(QStringLiteral("Не удалось открыть файл %1: %2").arg(path, e.message()));
     }
-    ::close(fd);
-    head.truncate(got);
+    const QByteArray &head = file.bytes;
     WavInfo info = ParseWav(path, head);
     info.dataBytes = qMin(qint64(GetLe32(head.constData() + info.dataOffset - 4)),
-                          qint64(st.st_size) - info.dataOffset);
+                          file.size - info.dataOffset);
     info.dataBytes -= info.dataBytes % info.format.blockAlign();
     return info;
 }

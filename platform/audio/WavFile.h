@@ -1,6 +1,7 @@
 #pragma once
 // RIFF/WAVE PCM files of our own: a streaming writer that keeps the header valid while it
 // records, and a reader of the header and sample data.
+#include "DurableFile.h"
 #include "Errors.h"
 
 #include <QByteArray>
@@ -26,7 +27,7 @@ struct PcmFormat {
 // The format of the answer files: PCM, 16-bit, mono, 22050 Hz.
 PcmFormat AnswerFormat();
 
-// Writes samples straight to the file (no user-space buffer), so that whatever was appended is
+// Writes samples straight to the file (a durable file: no user-space buffer), so that whatever was appended is
 // in the file even when the process dies. The RIFF and data sizes are rewritten whenever a
 // quarter of a second of audio has been appended since the last rewrite, and on Finish().
 class WavWriter {
@@ -43,7 +44,7 @@ public:
     void Append(const QByteArray &data) { Append(data.constData(), data.size()); }
     // Rewrites the sizes, flushes to disk and closes. Safe to call twice.
     void Finish();
-    bool isOpen() const { return m_fd >= 0; }
+    bool isOpen() const { return m_file.isOpen(); }
     qint64 dataBytes() const { return m_dataBytes; }
     // Milliseconds of audio appended so far.
     qint64 durationMs() const;
@@ -51,7 +52,8 @@ public:
 
 private:
     void WriteSizes();
-    int m_fd = -1;
+    void Write(const char *data, qint64 size);
+    files::DurableFile m_file;
     QString m_path;
     PcmFormat m_format;
     qint64 m_dataBytes = 0;

@@ -1,5 +1,7 @@
 // HttpClient on libcurl with OpenSSL. Each request uses a handle of its own, so requests never
 // share state, and settings are read only from the client the request was started with.
+// libcurl (with the many libraries it brings) is loaded at the first request, not at the
+// program's start: the functions below stand in for libcurl's own and call into it.
 #include "HttpClient.h"
 
 #include <QFile>
@@ -8,23 +10,89 @@
 
 #include <curl/curl.h>
 
+#include <dlfcn.h>
 #include <memory>
 #include <mutex>
 
 namespace net {
 namespace {
 
-void GlobalInit()
+// libcurl's entry points, from the library loaded by its stable name.
+struct CurlLibrary {
+    CURLcode (*globalInit)(long) = nullptr;
+    CURL *(*easyInit)() = nullptr;
+    void (*easyCleanup)(CURL *) = nullptr;
+    CURLcode (*easySetopt)(CURL *, CURLoption, ...) = nullptr;
+    CURLcode (*easyGetinfo)(CURL *, CURLINFO, ...) = nullptr;
+    CURLcode (*easyPerform)(CURL *) = nullptr;
+    const char *(*easyStrerror)(CURLcode) = nullptr;
+    curl_slist *(*slistAppend)(curl_slist *, const char *) = nullptr;
+    void (*slistFreeAll)(curl_slist *) = nullptr;
+    QString error; // why the library could not be loaded
+};
+
+template <typename F>
+bool Resolve(void *library, const char *name, F &function)
 {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    function = reinterpret_cast<F>(::dlsym(library, name));
+    return function != nullptr;
 }
+
+// Loads libcurl and initialises it once. Throws NetError when the library is missing.
+const CurlLibrary &Curl()
+{
+    static CurlLibrary curl;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        void *library = ::dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+        if (!library || !Resolve(library, "curl_global_init", curl.globalInit)
+            || !Resolve(library, "curl_easy_init", curl.easyInit)
+            || !Resolve(library, "curl_easy_cleanup", curl.easyCleanup)
+            || !Resolve(library, "curl_easy_setopt", curl.easySetopt)
+            || !Resolve(library, "curl_easy_getinfo", curl.easyGetinfo)
+            || !Resolve(library, "curl_easy_perform", curl.easyPerform)
+            || !Resolve(library, "curl_easy_strerror", curl.easyStrerror)
+            || !Resolve(library, "curl_slist_append", curl.slistAppend)
+            || !Resolve(library, "curl_slist_free_all", curl.slistFreeAll)) {
+            const char *why = ::dlerror();
+            curl.error = QString::fromLocal8Bit(why ? why : "libcurl.so.4");
+            curl.easyInit = nullptr;
+            return;
+        }
+        curl.globalInit(CURL_GLOBAL_DEFAULT);
+    });
+    if (!curl.easyInit)
+        throw NetError(NetError::Kind::Other,
+                       QStringLiteral("Не удалось загрузить сетевую библиотеку: %1").arg(curl.error));
+    return curl;
+}
+
+// Stand-ins for libcurl's functions of the same names (they hide the declarations of curl.h;
+// a call with an argument of a libcurl type is written "(name)(...)" so that only these match).
+CURL *curl_easy_init() { return Curl().easyInit(); }
+void curl_easy_cleanup(CURL *h) { Curl().easyCleanup(h); }
+template <typename T>
+CURLcode curl_easy_setopt(CURL *h, CURLoption option, T value)
+{
+    return Curl().easySetopt(h, option, value);
+}
+template <typename T>
+CURLcode curl_easy_getinfo(CURL *h, CURLINFO info, T value)
+{
+    return Curl().easyGetinfo(h, info, value);
+}
+CURLcode curl_easy_perform(CURL *h) { return Curl().easyPerform(h); }
+const char *curl_easy_strerror(CURLcode code) { return Curl().easyStrerror(code); }
+curl_slist *curl_slist_append(curl_slist *list, const char *line) { return Curl().slistAppend(list, line); }
+void curl_slist_free_all(curl_slist *list) { Curl().slistFreeAll(list); }
+
+void GlobalInit() { Curl(); }
 
 struct EasyDeleter {
     void operator()(CURL *h) const { curl_easy_cleanup(h); }
 };
 struct ListDeleter {
-    void operator()(curl_slist *l) const { curl_slist_free_all(l); }
+    void operator()(curl_slist *l) const { (curl_slist_free_all)(l); }
 };
 
 // Where the body goes and how progress is reported.
@@ -117,7 +185,7 @@ QByteArray ProxyUrl(const ProxySettings &proxy)
     const QString host = HostOf(url);
     QString detail = QString::fromUtf8(detailBuffer).trimmed();
     if (detail.isEmpty())
-        detail = QString::fromUtf8(curl_easy_strerror(code));
+        detail = QString::fromUtf8((curl_easy_strerror)(code));
     const bool viaProxy = !proxy.host.isEmpty();
     long connectCode = 0;
     curl_easy_getinfo(h, CURLINFO_HTTP_CONNECTCODE, &connectCode);
@@ -224,7 +292,7 @@ void Perform(const HttpClient &client, const QString &url, Transfer transfer, Si
     std::unique_ptr<curl_slist, ListDeleter> headerList;
     for (const Header &field : client.headers) {
         const QByteArray line = field.first + ": " + field.second;
-        curl_slist *next = curl_slist_append(headerList.get(), line.constData());
+        curl_slist *next = (curl_slist_append)(headerList.get(), line.constData());
         if (!next)
             throw NetError(NetError::Kind::Other, QStringLiteral("Не удалось подготовить запрос к серверу."));
         (void)headerList.release();

@@ -4,6 +4,34 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cmath>
+#include <ostream>
+
+QT_BEGIN_NAMESPACE
+void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
+QT_END_NAMESPACE
+
+EnvOverride::EnvOverride(const char *name, const QByteArray &value) : m_name(name), m_old(qgetenv(name))
+{
+    if (value.isNull())
+        qunsetenv(name);
+    else
+        qputenv(name, value);
+}
+
+EnvOverride::EnvOverride(const char *name, const QString &value)
+    : EnvOverride(name, value.isNull() ? QByteArray() : value.toUtf8())
+{
+}
+
+EnvOverride::~EnvOverride()
+{
+    if (m_old.isNull())
+        qunsetenv(m_name.constData());
+    else
+        qputenv(m_name.constData(), m_old);
+}
+
 MessageBoxRecorder::MessageBoxRecorder() { install(); }
 
 void MessageBoxRecorder::install()
@@ -30,33 +58,29 @@ QString MessageBoxRecorder::texts() const
     return all.join(QLatin1Char('\n'));
 }
 
-ScratchEnvironment::ScratchEnvironment()
-    : m_oldProfile(qgetenv("ALLUSERSPROFILE")), m_oldRegistry(qgetenv("ORVIK_REGISTRY_DIR")),
-      m_oldTmp(qgetenv("TMPDIR")), m_oldRuntime(qgetenv("XDG_RUNTIME_DIR"))
+namespace {
+
+// A folder made below `root`, with owner rights only when `privateFolder`.
+QString MadeFolder(const QTemporaryDir &root, const char *name, bool privateFolder)
 {
-    qputenv("ALLUSERSPROFILE", m_dir.path().toUtf8());
-    qputenv("ORVIK_REGISTRY_DIR", (m_dir.path() + QStringLiteral("/registry")).toUtf8());
-    QDir().mkpath(m_dir.path() + QStringLiteral("/tmp"));
-    qputenv("TMPDIR", (m_dir.path() + QStringLiteral("/tmp")).toUtf8());
-    const QString runtime = m_dir.path() + QStringLiteral("/runtime");
-    QDir().mkpath(runtime);
-    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
+    const QString folder = root.path() + QLatin1Char('/') + QLatin1String(name);
+    QDir().mkpath(folder);
+    if (privateFolder)
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return folder;
 }
 
-ScratchEnvironment::~ScratchEnvironment()
+} // namespace
+
+ScratchEnvironment::ScratchEnvironment()
+    : m_profile("ALLUSERSPROFILE", m_dir.path()),
+      m_registry("ORVIK_REGISTRY_DIR", m_dir.path() + QStringLiteral("/registry")),
+      m_tmp("TMPDIR", MadeFolder(m_dir, "tmp", false)),
+      m_runtime("XDG_RUNTIME_DIR", MadeFolder(m_dir, "runtime", true))
 {
-    auto restore = [](const char *name, const QByteArray &value) {
-        if (value.isNull())
-            qunsetenv(name);
-        else
-            qputenv(name, value);
-    };
-    restore("ALLUSERSPROFILE", m_oldProfile);
-    restore("ORVIK_REGISTRY_DIR", m_oldRegistry);
-    restore("TMPDIR", m_oldTmp);
-    restore("XDG_RUNTIME_DIR", m_oldRuntime);
 }
+
+ScratchEnvironment::~ScratchEnvironment() = default;
 
 QString ScratchEnvironment::dataFolder() const { return root() + QStringLiteral("/OrvikOGEPersonal/"); }
 
@@ -74,4 +98,16 @@ QByteArray ReadFileBytes(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+double Rms(const QByteArray &samples)
+{
+    const auto *s = reinterpret_cast<const qint16 *>(samples.constData());
+    const qsizetype n = samples.size() / 2;
+    if (n == 0)
+        return 0;
+    double sum = 0;
+    for (qsizetype i = 0; i < n; ++i)
+        sum += double(s[i]) * s[i];
+    return std::sqrt(sum / double(n)) / 32768.0;
 }

@@ -2,9 +2,31 @@
 // Helpers shared by the tests.
 #include "MessageBox.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
+#include <iosfwd>
 #include <vector>
+
+// Shows a QString in GoogleTest's messages as quoted UTF-8.
+QT_BEGIN_NAMESPACE
+void PrintTo(const QString &text, std::ostream *out);
+QT_END_NAMESPACE
+
+// Sets an environment variable while the object lives (a null value removes it), then puts
+// back what was there before, or removes it when it was not set.
+class EnvOverride {
+public:
+    EnvOverride(const char *name, const QByteArray &value);
+    EnvOverride(const char *name, const QString &value);
+    ~EnvOverride();
+    EnvOverride(const EnvOverride &) = delete;
+    EnvOverride &operator=(const EnvOverride &) = delete;
+
+private:
+    QByteArray m_name;
+    QByteArray m_old;
+};
 
 // Answers message boxes without a user and remembers them. Installed for the object's lifetime.
 class MessageBoxRecorder {
@@ -30,10 +52,12 @@ public:
     QString dataFolder() const; // root + "/OrvikOGEPersonal/"
 private:
     QTemporaryDir m_dir;
-    QByteArray m_oldProfile, m_oldRegistry, m_oldTmp, m_oldRuntime;
+    EnvOverride m_profile, m_registry, m_tmp, m_runtime;
 };
 
 QString SourceDir();
 // Writes bytes to a file, creating its folder.
 void WriteFileBytes(const QString &path, const QByteArray &bytes);
 QByteArray ReadFileBytes(const QString &path);
+// Root mean square of 16-bit signed samples, 0..1 (0 for no samples).
+double Rms(const QByteArray &samples);

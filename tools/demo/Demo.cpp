@@ -8,6 +8,7 @@
 #include "ExamClock.h"
 #include "LoadingWindow.h"
 #include "Main.h"
+#include "TrainerWindows.h"
 #include "MessageBox.h"
 #include "ProxySet.h"
 #include "VerSound.h"
@@ -86,13 +87,7 @@ int main(int argc, char *argv[])
         return box.buttons == MsgButtons::YesNo ? MsgResult::No : MsgResult::Ok;
     });
 
-    Form1 = new TForm1();
-    Form2 = new TForm2(Form1);
-    Form5 = new TForm5(Form1);
-    Form6 = new TForm6(Form1);
-    Form7 = new TForm7(Form1);
-    Form8 = new TForm8(Form1);
-    Form9 = new TForm9(Form1);
+    CreateTrainerWindows();
     Form1->show();
     if (!WaitFor([] { return Form1->isEnabled() && Form1->page0.ComboBox1->count() > 0; }, 60000)) {
         Say(QStringLiteral("the variants were not listed"));

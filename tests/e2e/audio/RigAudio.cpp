@@ -70,18 +70,6 @@ QByteArray Listener::stop()
     return m_samples;
 }
 
-double Rms(const QByteArray &samples)
-{
-    const auto *s = reinterpret_cast<const qint16 *>(samples.constData());
-    const qsizetype n = samples.size() / 2;
-    if (n == 0)
-        return 0;
-    double sum = 0;
-    for (qsizetype i = 0; i < n; ++i)
-        sum += double(s[i]) * s[i];
-    return std::sqrt(sum / double(n)) / 32768.0;
-}
-
 QList<double> WindowRms(const QByteArray &samples, int windowMs)
 {
     QList<double> out;

@@ -1,6 +1,8 @@
 #pragma once
 // Helpers of the audio tests on the rig: known speech, feeding the default microphone,
 // listening to what the program plays, and measuring sound.
+#include "TestSupport.h"
+
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
@@ -31,8 +33,8 @@ private:
     QByteArray m_samples;
 };
 
-// Root mean square of 16-bit samples, 0..1.
-double Rms(const QByteArray &samples);
+// Root mean square of 16-bit samples, 0..1 (the tests' one helper).
+using ::Rms;
 // RMS of each window of `windowMs` milliseconds (22050 Hz mono 16-bit).
 QList<double> WindowRms(const QByteArray &samples, int windowMs);
 // Keeps the Qt event loop running for `ms` milliseconds.

@@ -2,6 +2,7 @@
 // without a server or with one that does not answer.
 #include "AudioDevices.h"
 #include "RigTools.h"
+#include "TestSupport.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -29,13 +30,9 @@ protected:
 // Points PULSE_SERVER elsewhere for one scope.
 class ServerOverride {
 public:
-    explicit ServerOverride(const QByteArray &value) : m_old(qgetenv("PULSE_SERVER"))
-    {
-        qputenv("PULSE_SERVER", value);
-    }
-    ~ServerOverride() { qputenv("PULSE_SERVER", m_old); }
+    explicit ServerOverride(const QByteArray &value) : m_server("PULSE_SERVER", value) {}
 private:
-    QByteArray m_old;
+    EnvOverride m_server;
 };
 
 QStringList Names(const std::vector<audio::DeviceInfo> &list)

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -25,21 +26,21 @@ int Rig(const QString &command, const QString &dir)
 // old server however the test ends.
 class PrivateServer {
 public:
-    PrivateServer() : m_dir(QStringLiteral("/tmp/orvik-own-XXXXXX")), m_old(qgetenv("PULSE_SERVER"))
+    PrivateServer() : m_dir(QStringLiteral("/tmp/orvik-own-XXXXXX"))
     {
         m_started = Rig(QStringLiteral("start"), m_dir.path()) == 0;
-        qputenv("PULSE_SERVER", ("unix:" + m_dir.path() + "/native").toUtf8());
+        m_server.emplace("PULSE_SERVER", ("unix:" + m_dir.path() + "/native").toUtf8());
     }
     ~PrivateServer()
     {
         Stop();
-        qputenv("PULSE_SERVER", m_old);
+        m_server.reset();
     }
     bool Started() const { return m_started; }
     void Stop() { Rig(QStringLiteral("stop"), m_dir.path()); }
 private:
     QTemporaryDir m_dir;
-    QByteArray m_old;
+    std::optional<EnvOverride> m_server;
     bool m_started = false;
 };
 

@@ -243,10 +243,10 @@ TEST_F(SoundPageTest, ReleaseStopsTheMeterOnce)
 
 TEST_F(SoundPageTest, WithoutASoundServerBothMessagesAreShownAndTheProgramEnds)
 {
-    const QByteArray server = qgetenv("PULSE_SERVER");
-    qputenv("PULSE_SERVER", "unix:/nonexistent/orvik-test/native");
-    form->SetUpSoundDevices();
-    qputenv("PULSE_SERVER", server);
+    {
+        const EnvOverride server("PULSE_SERVER", QByteArray("unix:/nonexistent/orvik-test/native"));
+        form->SetUpSoundDevices();
+    }
 
     ASSERT_EQ(boxes.boxes.size(), 2u) << boxes.texts().toStdString();
     EXPECT_EQ(boxes.boxes[0].title, "Ошибка инициализации");
@@ -268,10 +268,10 @@ TEST_F(SoundPageTest, WithoutASoundServerBothMessagesAreShownAndTheProgramEnds)
 
 TEST_F(SoundPageTest, AFailedSetUpStopsTheStudentAtTheStartPage)
 {
-    const QByteArray server = qgetenv("PULSE_SERVER");
-    qputenv("PULSE_SERVER", "unix:/nonexistent/orvik-test/native");
-    form->SetUpSoundDevices();
-    qputenv("PULSE_SERVER", server);
+    {
+        const EnvOverride server("PULSE_SERVER", QByteArray("unix:/nonexistent/orvik-test/native"));
+        form->SetUpSoundDevices();
+    }
     boxes.boxes.clear();
     ResetApplicationTerminating();
 

@@ -9,6 +9,7 @@
 #include "ExamClock.h"
 #include "LoadingWindow.h"
 #include "Main.h"
+#include "TrainerWindows.h"
 #include "ProxySet.h"
 #include "Records.h"
 #include "TestSupport.h"
@@ -36,22 +37,10 @@
 #include <map>
 #include <memory>
 
-void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
-
 namespace {
 
-double WavRms(const QString &path)
-{
-    const QByteArray bytes = audio::ReadWavSamples(path);
-    const auto *samples = reinterpret_cast<const qint16 *>(bytes.constData());
-    const qsizetype count = bytes.size() / 2;
-    if (count == 0)
-        return 0;
-    double sum = 0;
-    for (qsizetype i = 0; i < count; ++i)
-        sum += double(samples[i]) * samples[i];
-    return std::sqrt(sum / double(count));
-}
+// RMS of a WAV file's samples on the 16-bit scale.
+double WavRms(const QString &path) { return Rms(audio::ReadWavSamples(path)) * 32768.0; }
 
 class ExamEndToEnd : public ::testing::Test {
 protected:
@@ -81,18 +70,7 @@ protected:
         ASSERT_TRUE(QFileInfo(speech).size() > 10000);
 
         // The windows, as the program creates them.
-        Form1 = new TForm1();
-        Form2 = new TForm2(Form1);
-        Form5 = new TForm5(Form1);
-        Form6 = new TForm6(Form1);
-        Form7 = new TForm7(Form1);
-        Form8 = new TForm8(Form1);
-        Form9 = new TForm9(Form1);
-        if (!Form5->Targets.mainWindow) {
-            // What the loading window fills, as the program hands it over.
-            Form5->Targets = LoadingTargets{Form1->page0.ComboBox1, Form1->page0.SpeedButton16, &Form1->lstPack,
-                                            Form1, Form1->page0.Edit1, Form1->DataDir()};
-        }
+        CreateTrainerWindows();
         Form1->show();
         ASSERT_TRUE(QTest::qWaitFor([this] { return Form1->isEnabled() && Form1->page0.ComboBox1->count() > 0; }, 30000))
             << "the loading window did not list the variants; boxes: " << boxes.texts().toStdString();

@@ -1,6 +1,7 @@
 // The HTTP client against the stand-in vendor server and tinyproxy on loopback.
 #include "HttpClient.h"
 #include "RigNet.h"
+#include "TestSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -126,11 +127,11 @@ TEST_F(HttpClientTest, FailuresComeBackAsOneErrorTypeWithReadableMessages)
 TEST_F(HttpClientTest, ProxiesTunnelTheConnectionAndCheckTheLogin)
 {
     // Proxies in the environment are never used: an empty proxy host means a direct connection.
-    qputenv("https_proxy", "http://127.0.0.1:9");
-    qputenv("HTTPS_PROXY", "http://127.0.0.1:9");
-    EXPECT_EQ(client.Get(Url(QStringLiteral("/"))), QByteArray("OK"));
-    qunsetenv("https_proxy");
-    qunsetenv("HTTPS_PROXY");
+    {
+        const EnvOverride lower("https_proxy", QByteArray("http://127.0.0.1:9"));
+        const EnvOverride upper("HTTPS_PROXY", QByteArray("http://127.0.0.1:9"));
+        EXPECT_EQ(client.Get(Url(QStringLiteral("/"))), QByteArray("OK"));
+    }
 
     client.proxy = {QStringLiteral("127.0.0.1"), rig.ProxyPort("open"), false, {}, {}};
     EXPECT_EQ(client.Get(Url(QStringLiteral("/"))), QByteArray("OK"));

@@ -30,28 +30,17 @@ const QString kTrainerTitle = QStringLiteral("OrvikОГЭ English Персона
 // HOME, XDG_CONFIG_HOME and XDG_DATA_HOME inside a scratch folder for the object's lifetime.
 class ScratchHome {
 public:
-    explicit ScratchHome(const QString &root) : m_old{qgetenv("HOME"), qgetenv("XDG_CONFIG_HOME"), qgetenv("XDG_DATA_HOME")}
+    explicit ScratchHome(const QString &root)
+        : home(root + QStringLiteral("/home")), m_home("HOME", home),
+          m_config("XDG_CONFIG_HOME", home + QStringLiteral("/.config")),
+          m_data("XDG_DATA_HOME", home + QStringLiteral("/.local/share"))
     {
-        home = root + QStringLiteral("/home");
         QDir().mkpath(home);
-        qputenv("HOME", home.toUtf8());
-        qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/.config")).toUtf8());
-        qputenv("XDG_DATA_HOME", (home + QStringLiteral("/.local/share")).toUtf8());
-    }
-    ~ScratchHome()
-    {
-        const char *names[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"};
-        for (int i = 0; i < 3; ++i) {
-            if (m_old[i].isNull())
-                qunsetenv(names[i]);
-            else
-                qputenv(names[i], m_old[i]);
-        }
     }
     QString home;
 
 private:
-    QByteArray m_old[3];
+    EnvOverride m_home, m_config, m_data;
 };
 
 bool detectSoon(bool expected)

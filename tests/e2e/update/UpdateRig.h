@@ -6,6 +6,7 @@
 #include "Main.h"
 #include "Paths.h"
 #include "RigNet.h"
+#include "TestSupport.h"
 #include "Tolmira.h"
 
 #include <QDir>
@@ -14,10 +15,6 @@
 
 #include <memory>
 #include <ostream>
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
-QT_END_NAMESPACE
 
 namespace update_rig {
 

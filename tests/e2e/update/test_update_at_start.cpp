@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QLabel>
+#include <optional>
 
 using namespace update_rig;
 
@@ -19,14 +20,13 @@ protected:
         ResetApplicationTerminating();
         rig.SetMode(QStringLiteral("normal"));
         // The desktop opener: a script that logs its arguments, found first on PATH.
-        m_oldPath = qgetenv("PATH");
         const QString bin = env.root() + QStringLiteral("/bin");
         QDir().mkpath(bin);
         const QString opener = bin + QStringLiteral("/xdg-open");
         WriteFileBytes(opener, "#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"$0.log\"\n");
         QFile::setPermissions(opener, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         openerLog = opener + QStringLiteral(".log");
-        qputenv("PATH", bin.toUtf8() + ':' + m_oldPath);
+        m_path.emplace("PATH", bin.toUtf8() + ':' + qgetenv("PATH"));
         settings = env.dataFolder() + QStringLiteral("setting.ini");
         QDir().mkpath(env.dataFolder());
         QDir().mkpath(UserTempFolder());
@@ -40,7 +40,7 @@ protected:
         Form7 = nullptr;
         Form1 = nullptr;
         form.reset();
-        qputenv("PATH", m_oldPath);
+        m_path.reset();
         ResetApplicationTerminating();
     }
     // Creates the main window as the start does and shows it for the first time.
@@ -72,7 +72,7 @@ protected:
     QString openerLog;
 
 private:
-    QByteArray m_oldPath;
+    std::optional<EnvOverride> m_path;
 };
 
 TEST_F(UpdateAtStartTest, FirstShowingChecksQuietlyOnceAndTheButtonThenSpeaks)

@@ -19,9 +19,6 @@
 #include <map>
 #include <set>
 
-// Readable QStrings in failure messages.
-void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
-
 namespace {
 
 class ExamRunWindow : public ::testing::Test {

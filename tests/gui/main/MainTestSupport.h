@@ -10,11 +10,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <ostream>
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
-QT_END_NAMESPACE
 
 class MainWindowTest : public ::testing::Test {
 protected:
@@ -22,14 +19,13 @@ protected:
     {
         ResetApplicationTerminating();
         // The desktop opener: a script that logs its arguments, found first on PATH.
-        m_oldPath = qgetenv("PATH");
         const QString bin = env.root() + QStringLiteral("/bin");
         QDir().mkpath(bin);
         const QString opener = bin + QStringLiteral("/xdg-open");
         WriteFileBytes(opener, "#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"$0.log\"\n");
         QFile::setPermissions(opener, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         m_openerLog = opener + QStringLiteral(".log");
-        qputenv("PATH", bin.toUtf8() + ':' + m_oldPath);
+        m_path.emplace("PATH", bin.toUtf8() + ':' + qgetenv("PATH"));
 
         form = std::make_unique<TForm1>();
         Form1 = form.get();
@@ -39,7 +35,7 @@ protected:
     {
         Form1 = nullptr;
         form.reset();
-        qputenv("PATH", m_oldPath);
+        m_path.reset();
         ResetApplicationTerminating();
     }
 
@@ -71,6 +67,6 @@ protected:
     std::unique_ptr<TForm1> form;
 
 private:
-    QByteArray m_oldPath;
+    std::optional<EnvOverride> m_path;
     QString m_openerLog;
 };

@@ -407,12 +407,12 @@ TEST_F(MainWindowTest, ResizeCentresThePagesUnderTheHeader)
 
 TEST_F(MainWindowTest, MissingDesktopOpenerIsReportedInTheErrorBox)
 {
-    const QByteArray path = qgetenv("PATH");
     const QString empty = env.root() + QStringLiteral("/nothing");
     QDir().mkpath(empty);
-    qputenv("PATH", empty.toUtf8());
-    QTest::mouseClick(form->page0.BitBtn2, Qt::LeftButton); // through the application's handler guard
-    qputenv("PATH", path);
+    {
+        const EnvOverride path("PATH", empty);
+        QTest::mouseClick(form->page0.BitBtn2, Qt::LeftButton); // through the application's handler guard
+    }
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].icon, MsgIcon::Error);
     EXPECT_TRUE(boxes.boxes[0].text.contains(QStringLiteral("xdg-open"))) << boxes.texts().toStdString();

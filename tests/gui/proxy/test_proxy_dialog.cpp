@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -21,7 +22,7 @@ protected:
     void SetUp() override
     {
         ResetApplicationTerminating();
-        qputenv("ORVIK_MACHINE_ID_FILE", (machine.path() + QStringLiteral("/machine-id")).toUtf8());
+        machineId.emplace("ORVIK_MACHINE_ID_FILE", machine.path() + QStringLiteral("/machine-id"));
         WriteFileBytes(machine.path() + QStringLiteral("/machine-id"), "a1b2c3d4e5f60718293a4b5c6d7e8f90\n");
         QDir().mkpath(env.dataFolder());
         settings = env.dataFolder() + QStringLiteral("setting.ini");
@@ -32,7 +33,7 @@ protected:
     void TearDown() override
     {
         main.reset();
-        qunsetenv("ORVIK_MACHINE_ID_FILE");
+        machineId.reset();
     }
     QString Read(const char *key) const
     {
@@ -79,6 +80,7 @@ protected:
     }
 
     QTemporaryDir machine;
+    std::optional<EnvOverride> machineId;
     ScratchEnvironment env;
     MessageBoxRecorder boxes;
     QString settings;

@@ -28,16 +28,17 @@ TEST(Application, AnExceptionInAHandlerShowsTheErrorBoxAndEndsOnlyThatHandler)
 
 TEST(Paths, DataFolderFollowsAllUsersProfileOrItsStandIn)
 {
-    const QByteArray saved = qgetenv("ALLUSERSPROFILE");
-    qputenv("ALLUSERSPROFILE", "/srv/profile/");
-    EXPECT_EQ(DataFolder(), "/srv/profile/OrvikOGEPersonal/");
-    qunsetenv("ALLUSERSPROFILE");
-    qputenv("XDG_DATA_HOME", "/home/u/.data");
-    EXPECT_EQ(DataFolder(), "/home/u/.data/OrvikOGEPersonal/");
-    qunsetenv("XDG_DATA_HOME");
+    {
+        const EnvOverride profile("ALLUSERSPROFILE", QByteArray("/srv/profile/"));
+        EXPECT_EQ(DataFolder(), "/srv/profile/OrvikOGEPersonal/");
+    }
+    const EnvOverride noProfile("ALLUSERSPROFILE", QByteArray());
+    {
+        const EnvOverride dataHome("XDG_DATA_HOME", QByteArray("/home/u/.data"));
+        EXPECT_EQ(DataFolder(), "/home/u/.data/OrvikOGEPersonal/");
+    }
+    const EnvOverride noDataHome("XDG_DATA_HOME", QByteArray());
     EXPECT_EQ(DataFolder(), QDir::homePath() + "/.local/share/OrvikOGEPersonal/");
-    if (!saved.isNull())
-        qputenv("ALLUSERSPROFILE", saved);
     EXPECT_EQ(StoredToNativePath("Variants\\OGE\\Pack0\\0.ovfp"), "Variants/OGE/Pack0/0.ovfp");
     EXPECT_TRUE(UserTempFolderPath().endsWith('/'));
 }

@@ -19,28 +19,6 @@ int ModeOf(const QString &path)
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
 }
 
-class EnvValue {
-public:
-    EnvValue(const char *name, const QString &value) : m_name(name), m_old(qgetenv(name))
-    {
-        if (value.isNull())
-            qunsetenv(name);
-        else
-            qputenv(name, value.toUtf8());
-    }
-    ~EnvValue()
-    {
-        if (m_old.isNull())
-            qunsetenv(m_name);
-        else
-            qputenv(m_name, m_old);
-    }
-
-private:
-    const char *m_name;
-    QByteArray m_old;
-};
-
 } // namespace
 
 // The runtime folder when it is this account's own, else the cache folder; the folder is made
@@ -50,7 +28,7 @@ TEST(UserTempFolder, RuntimeFolderElseCacheFolder)
     ScratchEnvironment env;
     const QString runtime = env.root() + "/runtime";
     const QString cache = env.root() + "/cache";
-    EnvValue cacheHome("XDG_CACHE_HOME", cache);
+    EnvOverride cacheHome("XDG_CACHE_HOME", cache);
 
     EXPECT_EQ(UserTempFolderPath(), runtime + "/OrvikOGEPersonal/");
     EXPECT_FALSE(QFileInfo::exists(runtime + "/OrvikOGEPersonal"));
@@ -70,7 +48,7 @@ TEST(UserTempFolder, RuntimeFolderElseCacheFolder)
     };
     for (const Case &c : fallbacks) {
         SCOPED_TRACE(c.name);
-        EnvValue runtimeDir("XDG_RUNTIME_DIR", c.runtimeValue());
+        EnvOverride runtimeDir("XDG_RUNTIME_DIR", c.runtimeValue());
         EXPECT_EQ(UserTempFolderPath(), cache + "/OrvikOGEPersonal/");
         EXPECT_EQ(UserTempFolder(), cache + "/OrvikOGEPersonal/");
         EXPECT_EQ(ModeOf(cache + "/OrvikOGEPersonal"), 0700);

@@ -1,5 +1,6 @@
 // The run's plain rules: clock texts, count-down digits, the step table, task 2 files, tick length.
 #include "ExamClock.h"
+#include "TestSupport.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -103,15 +104,12 @@ TEST(ExamClock, Task2SoundsAndTitles)
 
 TEST(ExamClock, TickLengthFromEnvironment)
 {
-    const QByteArray old = qgetenv("ORVIK_TICK_MS");
     const std::map<QByteArray, int> cases{{"", 1000}, {"50", 50}, {" 20 ", 20}, {"1", 1}, {"0", 1000},
                                           {"-5", 1000}, {"abc", 1000}, {"5000", 1000}};
     for (const auto &[value, ms] : cases) {
-        qputenv("ORVIK_TICK_MS", value);
+        const EnvOverride tick("ORVIK_TICK_MS", value);
         EXPECT_EQ(ExamTickMs(), ms) << value.constData();
     }
-    qunsetenv("ORVIK_TICK_MS");
+    const EnvOverride unset("ORVIK_TICK_MS", QByteArray());
     EXPECT_EQ(ExamTickMs(), 1000);
-    if (!old.isNull())
-        qputenv("ORVIK_TICK_MS", old);
 }

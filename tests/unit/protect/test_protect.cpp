@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 
 #include <QTemporaryDir>
+#include <optional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -15,12 +16,14 @@ public:
     {
         path = dir.path() + QStringLiteral("/machine-id");
         Set(id);
-        qputenv("ORVIK_MACHINE_ID_FILE", path.toUtf8());
+        m_file.emplace("ORVIK_MACHINE_ID_FILE", path);
     }
-    ~MachineId() { qunsetenv("ORVIK_MACHINE_ID_FILE"); }
     void Set(const QByteArray &id) { WriteFileBytes(path, id + '\n'); }
     QTemporaryDir dir;
     QString path;
+
+private:
+    std::optional<EnvOverride> m_file;
 };
 
 TEST(Protect, RoundTripOnThisMachineOnly)

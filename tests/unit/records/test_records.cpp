@@ -8,10 +8,6 @@
 #include <gtest/gtest.h>
 #include <ostream>
 
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
-QT_END_NAMESPACE
-
 TEST(FormatAnswerLength, WholeSecondsAsMinutesAndSeconds)
 {
     const struct {

@@ -1,0 +1,278 @@
+// Start-up of the trainer against a bare Qt Widgets window of the same size (bench_bare_window,
+// built beside it): from the moment the process is started to the first paint of its main
+// window, seen from outside through the X server's DAMAGE extension. The two programs take
+// turns; after one unmeasured round each, `runs` rounds (default 7) give the medians, printed
+// with their ratio. Budget: the trainer within 1.5 times the bare program.
+//
+// Runs on $DISPLAY when it is set, else on a virtual display of its own (Xvfb); on $PULSE_SERVER
+// when it is set, else on the rig's private sound server. The trainer starts as a new user's
+// would: a scratch data folder, home and registry, filled by scripts/install.sh; the vendor's
+// host is a closed local port, so that nothing leaves the machine.
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <xcb/damage.h>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <optional>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+constexpr int kWidth = 819; // the trainer's main window (fixed size)
+constexpr int kHeight = 547;
+constexpr int kTimeoutMs = 20000;
+
+using Clock = std::chrono::steady_clock;
+
+double MsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Watches the X server for a new top-level window of the main window's size and reports the
+// first damage to its contents (the program's first paint).
+class PaintWatch {
+public:
+    explicit PaintWatch(const QByteArray &display)
+    {
+        m_conn = xcb_connect(display.constData(), nullptr);
+        if (xcb_connection_has_error(m_conn))
+            return;
+        const xcb_query_extension_reply_t *ext = xcb_get_extension_data(m_conn, &xcb_damage_id);
+        if (!ext || !ext->present)
+            return;
+        m_damageEvent = ext->first_event + XCB_DAMAGE_NOTIFY;
+        free(xcb_damage_query_version_reply(m_conn, xcb_damage_query_version(m_conn, 1, 1), nullptr));
+        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_conn)).data->root;
+        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(m_conn, m_root, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(m_conn);
+        m_ok = true;
+    }
+    ~PaintWatch()
+    {
+        if (m_conn)
+            xcb_disconnect(m_conn);
+    }
+    bool ok() const { return m_ok; }
+
+    // Milliseconds from `start` to the first paint of a new window of the main window's size;
+    // nothing on time-out or when `child` ends first.
+    std::optional<double> WaitForFirstPaint(Clock::time_point start, pid_t child)
+    {
+        std::vector<xcb_damage_damage_t> damages;
+        std::optional<double> result;
+        while (!result && MsSince(start) < kTimeoutMs) {
+            xcb_generic_event_t *event = xcb_poll_for_event(m_conn);
+            if (!event) {
+                int status = 0;
+                if (waitpid(child, &status, WNOHANG) == child) {
+                    std::fprintf(stderr, "the program ended before its window was painted\n");
+                    break;
+                }
+                pollfd pfd{xcb_get_file_descriptor(m_conn), POLLIN, 0};
+                ::poll(&pfd, 1, 5);
+                continue;
+            }
+            const uint8_t type = event->response_type & 0x7f;
+            if (type == XCB_CREATE_NOTIFY) {
+                const auto *created = reinterpret_cast<xcb_create_notify_event_t *>(event);
+                if (created->parent == m_root && created->width == kWidth && created->height == kHeight) {
+                    const xcb_damage_damage_t damage = xcb_generate_id(m_conn);
+                    xcb_damage_create(m_conn, damage, created->window, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
+                    xcb_flush(m_conn);
+                    damages.push_back(damage);
+                }
+            } else if (type == XCB_CONFIGURE_NOTIFY) {
+                // A window created at another size and then given the main window's.
+                const auto *configured = reinterpret_cast<xcb_configure_notify_event_t *>(event);
+                if (configured->width == kWidth && configured->height == kHeight
+                    && std::find(m_watched.begin(), m_watched.end(), configured->window) == m_watched.end()) {
+                    const xcb_damage_damage_t damage = xcb_generate_id(m_conn);
+                    xcb_damage_create(m_conn, damage, configured->window, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
+                    xcb_flush(m_conn);
+                    damages.push_back(damage);
+                    m_watched.push_back(configured->window);
+                }
+            } else if (type == m_damageEvent) {
+                result = MsSince(start);
+            }
+            free(event);
+        }
+        for (const xcb_damage_damage_t damage : damages)
+            xcb_damage_destroy(m_conn, damage);
+        m_watched.clear();
+        xcb_flush(m_conn);
+        // Events of the ended run are not the next run's.
+        while (xcb_generic_event_t *rest = xcb_poll_for_event(m_conn))
+            free(rest);
+        return result;
+    }
+
+private:
+    xcb_connection_t *m_conn = nullptr;
+    xcb_window_t m_root = 0;
+    uint8_t m_damageEvent = 0;
+    bool m_ok = false;
+    std::vector<xcb_window_t> m_watched;
+};
+
+pid_t Spawn(const QString &program)
+{
+    const QByteArray path = QFile::encodeName(program);
+    char *argv[] = {const_cast<char *>(path.constData()), nullptr};
+    pid_t pid = 0;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    const int error = posix_spawn(&pid, path.constData(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return error == 0 ? pid : -1;
+}
+
+// One start: the time to the first paint, then the program is killed.
+std::optional<double> Measure(PaintWatch &watch, const QString &program)
+{
+    const Clock::time_point start = Clock::now();
+    const pid_t pid = Spawn(program);
+    if (pid < 0) {
+        std::fprintf(stderr, "cannot start %s\n", qPrintable(program));
+        return std::nullopt;
+    }
+    const std::optional<double> ms = watch.WaitForFirstPaint(start, pid);
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::usleep(300 * 1000); // the server forgets the windows; the next start finds a quiet machine
+    return ms;
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+bool Run(const QString &script, const QStringList &args)
+{
+    return QProcess::execute(QStringLiteral("bash"), QStringList{script} + args) == 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+    const QString bin = QCoreApplication::applicationDirPath();
+    const QString trainer = bin + QStringLiteral("/OrvikOGE_Eng");
+    const QString bare = bin + QStringLiteral("/bench_bare_window");
+    const QString rig = QStringLiteral(ORVIK_SOURCE_DIR "/tests/rig/");
+
+    QTemporaryDir scratch;
+    const QString root = scratch.path();
+
+    // A display and a sound server of our own unless given.
+    QString xvfbDir, pulseDir;
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        int number = 150;
+        while (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)))
+            ++number;
+        const QString display = QStringLiteral(":%1").arg(number);
+        xvfbDir = root + QStringLiteral("/xvfb");
+        if (!Run(rig + QStringLiteral("xvfb-rig.sh"), {QStringLiteral("start"), xvfbDir, display})) {
+            std::fprintf(stderr, "no virtual display\n");
+            return 2;
+        }
+        qputenv("DISPLAY", display.toUtf8());
+    }
+    if (qEnvironmentVariableIsEmpty("PULSE_SERVER")) {
+        pulseDir = root + QStringLiteral("/pulse");
+        Run(rig + QStringLiteral("pulse-rig.sh"), {QStringLiteral("start"), pulseDir});
+        qputenv("PULSE_SERVER", QFile::encodeName(QStringLiteral("unix:") + pulseDir + QStringLiteral("/native")));
+    }
+    qputenv("QT_QPA_PLATFORM", "xcb");
+
+    // A new user's installation in scratch folders.
+    const QString home = root + QStringLiteral("/home");
+    QDir().mkpath(home);
+    qputenv("HOME", home.toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/.config")).toUtf8());
+    qputenv("XDG_DATA_HOME", (home + QStringLiteral("/.local/share")).toUtf8());
+    qputenv("XDG_CACHE_HOME", (home + QStringLiteral("/.cache")).toUtf8());
+    qputenv("ALLUSERSPROFILE", (root + QStringLiteral("/profile")).toUtf8());
+    qputenv("ORVIK_REGISTRY_DIR", (root + QStringLiteral("/registry")).toUtf8());
+    qputenv("ORVIK_BIN_DIR", bin.toUtf8());
+    QDir().mkpath(root + QStringLiteral("/profile"));
+    QProcess install;
+    install.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    install.start(QStringLiteral("bash"), {QStringLiteral(ORVIK_SOURCE_DIR "/scripts/install.sh")});
+    install.waitForFinished(300000);
+    QFile settings(root + QStringLiteral("/profile/OrvikOGEPersonal/setting.ini"));
+    if (install.exitCode() != 0 || !settings.open(QIODevice::Append)) {
+        std::fprintf(stderr, "the installation into the scratch folder failed\n");
+        return 2;
+    }
+    settings.write("[install]\r\nVendorHost=127.0.0.1:9\r\n");
+    settings.close();
+
+    int status = 0;
+    PaintWatch watch(qgetenv("DISPLAY"));
+    if (!watch.ok()) {
+        std::fprintf(stderr, "the display has no DAMAGE extension\n");
+        status = 2;
+    } else {
+        std::vector<double> trainerMs, bareMs;
+        for (int round = -1; round < runs && status == 0; ++round) {
+            const std::optional<double> b = Measure(watch, bare);
+            const std::optional<double> t = Measure(watch, trainer);
+            if (!b || !t) {
+                std::fprintf(stderr, "a start was not seen to paint\n");
+                status = 2;
+                break;
+            }
+            std::printf("%s  bare %6.1f ms   trainer %6.1f ms\n", round < 0 ? "warm-up" : "round  ", *b, *t);
+            std::fflush(stdout);
+            if (round >= 0) {
+                bareMs.push_back(*b);
+                trainerMs.push_back(*t);
+            }
+        }
+        if (status == 0) {
+            const double b = Median(bareMs), t = Median(trainerMs);
+            const double ratio = t / b;
+            std::printf("median of %d: bare window %.1f ms, trainer %.1f ms, ratio %.2f (budget 1.5)\n", runs, b,
+                        t, ratio);
+            std::printf(ratio < 1.5 ? "within budget\n" : "OVER BUDGET\n");
+            status = ratio < 1.5 ? 0 : 1;
+        }
+    }
+
+    if (!pulseDir.isEmpty())
+        Run(rig + QStringLiteral("pulse-rig.sh"), {QStringLiteral("stop"), pulseDir});
+    if (!xvfbDir.isEmpty())
+        Run(rig + QStringLiteral("xvfb-rig.sh"), {QStringLiteral("stop"), xvfbDir, QString::fromUtf8(qgetenv("DISPLAY"))});
+    return status;
+}

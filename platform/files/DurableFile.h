@@ -1,0 +1,51 @@
+#pragma once
+// Files written straight to the disk for data that must survive the process: every append goes
+// to the file at once (no user-space buffer), Sync() puts it on the disk. Paths longer than the
+// system's limit are opened folder by folder.
+#include "Errors.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace files {
+
+// A file that cannot be opened, written or read; the message is the system's reason.
+class DurableFileError : public OrvikError {
+public:
+    using OrvikError::OrvikError;
+};
+
+class DurableFile {
+public:
+    DurableFile() = default;
+    ~DurableFile();
+    DurableFile(const DurableFile &) = delete;
+    DurableFile &operator=(const DurableFile &) = delete;
+
+    // Creates the file (mode 0644) or empties it. Raises DurableFileError.
+    void Create(const QString &path);
+    // Appends at the end of what was written. Raises DurableFileError.
+    void Append(const char *data, qint64 size);
+    // Overwrites bytes at `offset` without moving the end. Raises DurableFileError.
+    void WriteAt(qint64 offset, const char *data, qint64 size);
+    // Puts what was written on the disk (a file system that cannot sync counts as done).
+    // Raises DurableFileError.
+    void Sync();
+    // Closes the file; does nothing when it is closed.
+    void Close();
+    bool isOpen() const { return m_fd >= 0; }
+
+private:
+    int m_fd = -1;
+};
+
+// The first `maxBytes` bytes of a file and the file's whole size. Raises DurableFileError.
+struct FileHead {
+    QByteArray bytes;
+    qint64 size = 0;
+};
+FileHead ReadFileHead(const QString &path, qint64 maxBytes);
+// A whole file. Raises DurableFileError.
+QByteArray ReadWholeFile(const QString &path);
+
+} // namespace files

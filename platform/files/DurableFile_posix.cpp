@@ -1,0 +1,155 @@
+#include "DurableFile.h"
+
+#include <QFile>
+#include <QList>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace files {
+
+namespace {
+
+DurableFileError SystemError() { return DurableFileError(QString::fromLocal8Bit(std::strerror(errno))); }
+
+// open(2) for a path of any length: paths longer than PATH_MAX are opened component by
+// component relative to their folders.
+int OpenAnyLength(const QString &path, int flags, mode_t mode)
+{
+    const QByteArray encoded = QFile::encodeName(path);
+    if (encoded.size() < PATH_MAX - 1)
+        return ::open(encoded.constData(), flags | O_CLOEXEC, mode);
+    const QList<QByteArray> parts = encoded.split('/');
+    int dir = ::open(encoded.startsWith('/') ? "/" : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return -1;
+    for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
+        if (parts[i].isEmpty())
+            continue;
+        const int next = ::openat(dir, parts[i].constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int saved = errno;
+        ::close(dir);
+        if (next < 0) {
+            errno = saved;
+            return -1;
+        }
+        dir = next;
+    }
+    const int fd = ::openat(dir, parts.last().constData(), flags | O_CLOEXEC, mode);
+    const int saved = errno;
+    ::close(dir);
+    errno = saved;
+    return fd;
+}
+
+int OpenForReading(const QString &path)
+{
+    const int fd = OpenAnyLength(path, O_RDONLY, 0);
+    if (fd < 0)
+        throw SystemError();
+    return fd;
+}
+
+// Reads up to `size` bytes; fewer at the end of the file.
+qint64 ReadUpTo(int fd, char *data, qint64 size)
+{
+    qint64 got = 0;
+    while (got < size) {
+        const ssize_t n = ::read(fd, data + got, size_t(size - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    return got;
+}
+
+} // namespace
+
+DurableFile::~DurableFile() { Close(); }
+
+void DurableFile::Create(const QString &path)
+{
+    Close();
+    m_fd = OpenAnyLength(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (m_fd < 0)
+        throw SystemError();
+}
+
+void DurableFile::Append(const char *data, qint64 size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(m_fd, data, size_t(size));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw SystemError();
+        }
+        data += n;
+        size -= n;
+    }
+}
+
+void DurableFile::WriteAt(qint64 offset, const char *data, qint64 size)
+{
+    while (size > 0) {
+        const ssize_t n = ::pwrite(m_fd, data, size_t(size), off_t(offset));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw SystemError();
+        }
+        data += n;
+        size -= n;
+        offset += n;
+    }
+}
+
+void DurableFile::Sync()
+{
+    if (m_fd >= 0 && ::fsync(m_fd) != 0 && errno != EINVAL)
+        throw SystemError();
+}
+
+void DurableFile::Close()
+{
+    if (m_fd < 0)
+        return;
+    ::close(m_fd);
+    m_fd = -1;
+}
+
+FileHead ReadFileHead(const QString &path, qint64 maxBytes)
+{
+    const int fd = OpenForReading(path);
+    struct stat st {};
+    ::fstat(fd, &st);
+    FileHead head;
+    head.size = st.st_size;
+    head.bytes.resize(qMin<qint64>(st.st_size, maxBytes));
+    head.bytes.truncate(ReadUpTo(fd, head.bytes.data(), head.bytes.size()));
+    ::close(fd);
+    return head;
+}
+
+QByteArray ReadWholeFile(const QString &path)
+{
+    const int fd = OpenForReading(path);
+    QByteArray out;
+    char buf[65536];
+    for (;;) {
+        const qint64 n = ReadUpTo(fd, buf, sizeof buf);
+        out.append(buf, n);
+        if (n < qint64(sizeof buf))
+            break;
+    }
+    ::close(fd);
+    return out;
+}
+
+} // namespace files

@@ -1,0 +1,7 @@
+#pragma once
+// The trainer's windows as the program creates them.
+class TForm1;
+
+// Creates the main window (Form1), then the windows it owns (Form2, Form5 … Form9), in this
+// order, and returns the main window. Shows nothing.
+TForm1 *CreateTrainerWindows();
