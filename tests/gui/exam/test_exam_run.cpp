@@ -6,7 +6,7 @@
 #include "Ansi.h"
 #include "Archive.h"
 #include "ExamClock.h"
-#include "FakeExamMedia.h"
+#include "ExamTicker.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -21,7 +21,7 @@
 
 namespace {
 
-class ExamRunWindow : public ::testing::Test {
+class ExamRunWindow : public ::testing::Test, public ExamTicker {
 protected:
     void SetUp() override
     {
@@ -45,90 +45,14 @@ protected:
         WriteVariantArchive();
     }
 
-    int pageIndex() const { return form->ui.PageControl1->currentIndex(); }
-
-    // "Start Test"; the run's tick counter starts at 0.
-    void Start()
-    {
-        tick = 0;
-        notePage();
-        form->Button12Click();
-        notePage();
-    }
-
-    // One timer tick: whichever timer runs gets it. Page and title changes are written down.
-    // False when no timer runs (the run has ended or stands still).
-    bool Tick()
-    {
-        EXPECT_FALSE(form->Timer3->isActive() && form->Timer4->isActive()) << "both timers at tick " << tick;
-        if (!form->Timer3->isActive() && !form->Timer4->isActive())
-            return false;
-        ++tick;
-        fake->now += 1000;
-        if (form->Timer3->isActive())
-            form->Timer3Timer();
-        else
-            form->Timer4Timer();
-        notePage();
-        return true;
-    }
-    void TickUntil(int target)
-    {
-        while (tick < target && Tick()) {
-        }
-    }
-    // Ticks until `what` appears in the log; returns the tick (-1 when the run stops first).
-    int TickUntilEvent(const QString &what, int limit = 2000)
-    {
-        const size_t from = events.size();
-        while (tick < limit && Tick()) {
-            for (size_t i = from; i < events.size(); ++i) {
-                if (events[i].endsWith(QLatin1Char(' ') + what))
-                    return tick;
-            }
-        }
-        return -1;
-    }
-
-    // The log with each entry prefixed by its tick.
-    void notePage()
-    {
-        if (pageIndex() != lastPage) {
-            lastPage = pageIndex();
-            events.push_back(QStringLiteral("page %1").arg(lastPage));
-        }
-        if (form->ui.Label118->text() != lastTitle) {
-            lastTitle = form->ui.Label118->text();
-            events.push_back(QStringLiteral("title ") + lastTitle);
-        }
-        stampNew();
-    }
-    void stampNew()
-    {
-        for (size_t i = stamped; i < events.size(); ++i)
-            events[i] = QString::number(tick) + QLatin1Char(' ') + events[i];
-        stamped = events.size();
-    }
-    std::vector<QString> Log()
-    {
-        stampNew();
-        return events;
-    }
-    // Entries of the log that match one of the prefixes after the tick.
-    std::vector<QString> LogOf(const QStringList &kinds)
-    {
-        std::vector<QString> picked;
-        for (const QString &entry : Log()) {
-            const QString what = entry.section(QLatin1Char(' '), 1);
-            for (const QString &kind : kinds) {
-                if (what.startsWith(kind)) {
-                    picked.push_back(entry);
-                    break;
-                }
-            }
-        }
-        return picked;
-    }
+    QTimer &CountDownTimer() override { return *form->Timer3; }
+    QTimer &PhaseTimer() override { return *form->Timer4; }
+    // The window's own handlers, as its timers would call them.
+    void CountDownTick() override { form->Timer3Timer(); }
+    void PhaseTick() override { form->Timer4Timer(); }
+    int pageIndex() const override { return form->ui.PageControl1->currentIndex(); }
+    QString Title() const override { return form->ui.Label118->text(); }
+    void StartRun() override { form->Button12Click(); }
 
     void WriteVariantArchive()
     {
@@ -150,12 +74,6 @@ protected:
     ScratchEnvironment env;
     MessageBoxRecorder boxes;
     std::unique_ptr<TForm1> form;
-    FakeExamMedia *fake = nullptr;
-    std::vector<QString> events;
-    size_t stamped = 0;
-    int tick = 0;
-    int lastPage = -1;
-    QString lastTitle;
 };
 
 } // namespace

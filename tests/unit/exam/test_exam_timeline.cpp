@@ -2,16 +2,14 @@
 // what the run asks of them, the view a fake that keeps what the window would show.
 #include "ExamClock.h"
 #include "ExamRun.h"
-#include "FakeExamMedia.h"
+#include "ExamTicker.h"
+#include "TestSupport.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <map>
-
-// Readable QStrings in failure messages.
-void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace {
 
@@ -50,7 +48,7 @@ public:
     void ReportSoundFailure(const QString &text) override { reports.push_back(text); }
 };
 
-class ExamTimeline : public ::testing::Test {
+class ExamTimeline : public ::testing::Test, public ExamTicker {
 protected:
     void SetUp() override
     {
@@ -64,101 +62,16 @@ protected:
         run.SoundFolder = QStringLiteral("/tmp/variant/");
     }
 
-    int pageIndex() const { return view.page; }
-
-    // "Start Test"; the run's tick counter starts at 0.
-    void Start()
-    {
-        tick = 0;
-        notePage();
-        run.Start();
-        notePage();
-    }
-
-    // One timer tick: whichever timer runs gets it. Page and title changes are written down.
-    // False when no timer runs (the run has ended or stands still).
-    bool Tick()
-    {
-        QTimer &countDown = run.CountDownTimer();
-        QTimer &phases = run.PhaseTimer();
-        EXPECT_FALSE(countDown.isActive() && phases.isActive()) << "both timers at tick " << tick;
-        if (!countDown.isActive() && !phases.isActive())
-            return false;
-        ++tick;
-        fake->now += 1000;
-        if (countDown.isActive())
-            run.CountDownTick();
-        else
-            run.Tick();
-        notePage();
-        return true;
-    }
-    void TickUntil(int target)
-    {
-        while (tick < target && Tick()) {
-        }
-    }
-    // Ticks until `what` appears in the log; returns the tick (-1 when the run stops first).
-    int TickUntilEvent(const QString &what, int limit = 2000)
-    {
-        const size_t from = events.size();
-        while (tick < limit && Tick()) {
-            for (size_t i = from; i < events.size(); ++i) {
-                if (events[i].endsWith(QLatin1Char(' ') + what))
-                    return tick;
-            }
-        }
-        return -1;
-    }
-
-    // The log with each entry prefixed by its tick.
-    void notePage()
-    {
-        if (pageIndex() != lastPage) {
-            lastPage = pageIndex();
-            events.push_back(QStringLiteral("page %1").arg(lastPage));
-        }
-        if (view.title != lastTitle) {
-            lastTitle = view.title;
-            events.push_back(QStringLiteral("title ") + lastTitle);
-        }
-        stampNew();
-    }
-    void stampNew()
-    {
-        for (size_t i = stamped; i < events.size(); ++i)
-            events[i] = QString::number(tick) + QLatin1Char(' ') + events[i];
-        stamped = events.size();
-    }
-    std::vector<QString> Log()
-    {
-        stampNew();
-        return events;
-    }
-    // Entries of the log that match one of the prefixes after the tick.
-    std::vector<QString> LogOf(const QStringList &kinds)
-    {
-        std::vector<QString> picked;
-        for (const QString &entry : Log()) {
-            const QString what = entry.section(QLatin1Char(' '), 1);
-            for (const QString &kind : kinds) {
-                if (what.startsWith(kind)) {
-                    picked.push_back(entry);
-                    break;
-                }
-            }
-        }
-        return picked;
-    }
+    QTimer &CountDownTimer() override { return run.CountDownTimer(); }
+    QTimer &PhaseTimer() override { return run.PhaseTimer(); }
+    void CountDownTick() override { run.CountDownTick(); }
+    void PhaseTick() override { run.Tick(); }
+    int pageIndex() const override { return view.page; }
+    QString Title() const override { return view.title; }
+    void StartRun() override { run.Start(); }
 
     ExamRun run;
     FakeExamView view;
-    FakeExamMedia *fake = nullptr;
-    std::vector<QString> events;
-    size_t stamped = 0;
-    int tick = 0;
-    int lastPage = -1;
-    QString lastTitle;
 };
 
 } // namespace
