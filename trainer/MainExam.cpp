@@ -91,7 +91,6 @@ void TForm1::InitExamPages()
     Timer3 = &Exam.CountDownTimer();
     Timer4 = &Exam.PhaseTimer();
 
-    connect(page9.Button12, &QPushButton::clicked, this, &TForm1::Button12Click);
     connect(page11.Button13, &QPushButton::clicked, this, &TForm1::Button13Click);
     connect(page16.Button19, &QPushButton::clicked, this, &TForm1::Button19Click);
 }
