@@ -145,12 +145,15 @@ void TForm1::SetUpHiddenPages()
     page8.setupUi(ui.TabSheet10);
     page9.setupUi(ui.TabSheet11);
     Playback.SetUpFinish(ui.TabSheet20);
+    RunPages.SetUp(ui, this);
 
     connect(page4.Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
     connect(page5.Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
     connect(page6.Button8, &QPushButton::clicked, this, &TForm1::Button8Click);
     connect(page7.Button9, &QPushButton::clicked, this, &TForm1::Button9Click);
     connect(page9.Button12, &QPushButton::clicked, this, &TForm1::Button12Click);
+    connect(page11.Button13, &QPushButton::clicked, this, &TForm1::Button13Click);
+    connect(page16.Button19, &QPushButton::clicked, this, &TForm1::Button19Click);
     connect(page15.Button20, &QPushButton::clicked, this, &TForm1::Button20Click);
     connect(page15.ButtonSaveAnswers, &QPushButton::clicked, this, &TForm1::SaveAnswersForTeacher);
     for (int r = 1; r <= 3; ++r) {

@@ -39,9 +39,9 @@
 class TForm1 : public QWidget {
     Q_OBJECT
 public:
-    // The pages the window does not show first (4 to 9 and the finish page) are set up by the
-    // constructor, or with HiddenPages::Later by SetUpHiddenPages(), which the program calls after
-    // the first paint while the window is still disabled.
+    // The pages the window does not show first (3 to 16, but for the sound and music pages) are
+    // set up by the constructor, or with HiddenPages::Later by SetUpHiddenPages(), which the
+    // program calls after the first paint while the window is still disabled.
     enum class HiddenPages { Now, Later };
     explicit TForm1(QWidget *parent = nullptr, HiddenPages hiddenPages = HiddenPages::Now);
     void SetUpHiddenPages(); // once; later calls do nothing
@@ -242,7 +242,7 @@ public:
     // ---- end MainAudio.cpp ----
 
     // ---- Examination run (MainExam.cpp) ----
-    void InitExamPages(); // pages 3, 10 to 14 and 16, timers, "Start Test"
+    void InitExamPages(); // the run's view and media, its timers
     // From "Start Test" to the finish page (or a cancel): a count-down or a phase is running.
     bool RunUnderWay() const;
 
