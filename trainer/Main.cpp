@@ -63,7 +63,7 @@ void SubstituteMissingTahoma()
 
 } // namespace
 
-TForm1::TForm1(QWidget *parent) : QWidget(parent)
+TForm1::TForm1(QWidget *parent, HiddenPages hiddenPages) : QWidget(parent)
 {
     SubstituteMissingTahoma();
     ui.setupUi(this);
@@ -73,13 +73,7 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent)
     setFixedSize(819, 547);
 
     page0.setupUi(ui.TabSheet1);
-    page4.setupUi(ui.TabSheet5);
-    page5.setupUi(ui.TabSheet6);
-    page6.setupUi(ui.TabSheet7);
-    page7.setupUi(ui.TabSheet8);
-    page8.setupUi(ui.TabSheet10);
-    page9.setupUi(ui.TabSheet11);
-    Playback.SetUp(ui.TabSheet3, ui.TabSheet20, this);
+    Playback.SetUp(ui.TabSheet3, this);
     CreateSilenceNotices();
 
     // Help menu; F1 works anywhere in the window because the item is also the window's action.
@@ -96,15 +90,9 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent)
     connect(N2, &QAction::triggered, this, &TForm1::N2Click);
 
     connect(page0.Button5, &QPushButton::clicked, this, &TForm1::Button5Click);
-    connect(page4.Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
-    connect(page5.Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
-    connect(page6.Button8, &QPushButton::clicked, this, &TForm1::Button8Click);
-    connect(page7.Button9, &QPushButton::clicked, this, &TForm1::Button9Click);
     connect(page0.BitBtn2, &QPushButton::clicked, this, &TForm1::BitBtn2Click);
     connect(page0.SpeedButton16, &QToolButton::clicked, this, &TForm1::SpeedButton16Click);
     connect(page0.SpeedButton18, &QToolButton::clicked, this, &TForm1::SpeedButton18Click);
-    connect(page15.Button20, &QPushButton::clicked, this, &TForm1::Button20Click);
-    connect(page15.ButtonSaveAnswers, &QPushButton::clicked, this, &TForm1::SaveAnswersForTeacher);
     // The mouse opens the help menu on press (below); the keyboard's Space opens it under the button.
     connect(page0.SpeedButton17, &QToolButton::clicked, this, [this] {
         SpeedButton17MouseDown(page0.SpeedButton17->mapToGlobal(QPoint(0, page0.SpeedButton17->height())));
@@ -140,7 +128,38 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent)
     InitSoundPage();
     InitAudioPages();
     InitExamPages();
+    if (hiddenPages == HiddenPages::Now)
+        SetUpHiddenPages();
     FormCreate();
+}
+
+void TForm1::SetUpHiddenPages()
+{
+    if (m_hiddenPagesReady)
+        return;
+    m_hiddenPagesReady = true;
+    page4.setupUi(ui.TabSheet5);
+    page5.setupUi(ui.TabSheet6);
+    page6.setupUi(ui.TabSheet7);
+    page7.setupUi(ui.TabSheet8);
+    page8.setupUi(ui.TabSheet10);
+    page9.setupUi(ui.TabSheet11);
+    Playback.SetUpFinish(ui.TabSheet20);
+    RunPages.SetUp(ui, this);
+
+    connect(page4.Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
+    connect(page5.Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
+    connect(page6.Button8, &QPushButton::clicked, this, &TForm1::Button8Click);
+    connect(page7.Button9, &QPushButton::clicked, this, &TForm1::Button9Click);
+    connect(page9.Button12, &QPushButton::clicked, this, &TForm1::Button12Click);
+    connect(page11.Button13, &QPushButton::clicked, this, &TForm1::Button13Click);
+    connect(page16.Button19, &QPushButton::clicked, this, &TForm1::Button19Click);
+    connect(page15.Button20, &QPushButton::clicked, this, &TForm1::Button20Click);
+    connect(page15.ButtonSaveAnswers, &QPushButton::clicked, this, &TForm1::SaveAnswersForTeacher);
+    for (int r = 1; r <= 3; ++r) {
+        connect(Playback.AnswerRows[r - 1].play, &QToolButton::clicked, this, [this, r] { AnswerPlayClick(r); });
+        connect(Playback.AnswerRows[r - 1].stop, &QToolButton::clicked, this, [this, r] { AnswerStopClick(r); });
+    }
 }
 
 TForm1::~TForm1() = default;

@@ -39,7 +39,12 @@
 class TForm1 : public QWidget {
     Q_OBJECT
 public:
-    explicit TForm1(QWidget *parent = nullptr);
+    // The pages the window does not show first (3 to 16, but for the sound and music pages) are
+    // set up by the constructor, or with HiddenPages::Later by SetUpHiddenPages(), which the
+    // program calls after the first paint while the window is still disabled.
+    enum class HiddenPages { Now, Later };
+    explicit TForm1(QWidget *parent = nullptr, HiddenPages hiddenPages = HiddenPages::Now);
+    void SetUpHiddenPages(); // once; later calls do nothing
     ~TForm1() override;
 
     Ui::TForm1 ui;
@@ -237,7 +242,7 @@ public:
     // ---- end MainAudio.cpp ----
 
     // ---- Examination run (MainExam.cpp) ----
-    void InitExamPages(); // pages 3, 10 to 14 and 16, timers, "Start Test"
+    void InitExamPages(); // the run's view and media, its timers
     // From "Start Test" to the finish page (or a cancel): a count-down or a phase is running.
     bool RunUnderWay() const;
 
@@ -284,6 +289,7 @@ protected:
 
 private:
     bool m_shown = false;
+    bool m_hiddenPagesReady = false;
 };
 
 extern TForm1 *Form1;

@@ -79,8 +79,6 @@ void TForm1::InitAudioPages()
     for (int r = 1; r <= 3; ++r) {
         connect(Playback.MelodyRows[r - 1].play, &QToolButton::clicked, this, [this, r] { MelodyPlayClick(r); });
         connect(Playback.MelodyRows[r - 1].stop, &QToolButton::clicked, this, [this, r] { MelodyStopClick(r); });
-        connect(Playback.AnswerRows[r - 1].play, &QToolButton::clicked, this, [this, r] { AnswerPlayClick(r); });
-        connect(Playback.AnswerRows[r - 1].stop, &QToolButton::clicked, this, [this, r] { AnswerStopClick(r); });
     }
     connect(page2.Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     connect(page2.Button2, &QPushButton::clicked, this, &TForm1::Button2Click);

@@ -85,15 +85,11 @@ private:
 
 void TForm1::InitExamPages()
 {
-    RunPages.SetUp(ui, this);
+    // The run's pages themselves are set up with the other hidden pages (SetUpHiddenPages).
     Exam.SetView(&RunPages);
     Exam.SetMedia(std::make_unique<WindowExamMedia>(this));
     Timer3 = &Exam.CountDownTimer();
     Timer4 = &Exam.PhaseTimer();
-
-    connect(page9.Button12, &QPushButton::clicked, this, &TForm1::Button12Click);
-    connect(page11.Button13, &QPushButton::clicked, this, &TForm1::Button13Click);
-    connect(page16.Button19, &QPushButton::clicked, this, &TForm1::Button19Click);
 }
 
 bool TForm1::RunUnderWay() const { return Exam.RunUnderWay(); }

@@ -46,17 +46,13 @@ QString AnswerFileName(int row) { return QStringLiteral("Answer%1.wav").arg(row)
 
 } // namespace
 
-void PlaybackPages::SetUp(QWidget *musicTab, QWidget *finishTab, QWidget *window)
+void PlaybackPages::SetUp(QWidget *musicTab, QWidget *window)
 {
     m_window = window;
     music.setupUi(musicTab);
-    finish.setupUi(finishTab);
     MelodyRows[0] = {music.SpeedButton1, music.SpeedButton5, music.TrackBar3};
     MelodyRows[1] = {music.SpeedButton2, music.SpeedButton6, music.TrackBar4};
     MelodyRows[2] = {music.SpeedButton3, music.SpeedButton7, music.TrackBar5};
-    AnswerRows[0] = {finish.SpeedButton8, finish.SpeedButton12, finish.TrackBar6};
-    AnswerRows[1] = {finish.SpeedButton9, finish.SpeedButton13, finish.TrackBar7};
-    AnswerRows[2] = {finish.SpeedButton10, finish.SpeedButton14, finish.TrackBar8};
 
     MediaPlayer1 = new audio::MediaPlayer(window);
     MediaPlayer1->setObjectName(QStringLiteral("MediaPlayer1"));
@@ -71,6 +67,14 @@ void PlaybackPages::SetUp(QWidget *musicTab, QWidget *finishTab, QWidget *window
     MusicTimer = new QTimer(window);
     MusicTimer->setObjectName(QStringLiteral("MusicTimer"));
     MusicTimer->setInterval(500);
+}
+
+void PlaybackPages::SetUpFinish(QWidget *finishTab)
+{
+    finish.setupUi(finishTab);
+    AnswerRows[0] = {finish.SpeedButton8, finish.SpeedButton12, finish.TrackBar6};
+    AnswerRows[1] = {finish.SpeedButton9, finish.SpeedButton13, finish.TrackBar7};
+    AnswerRows[2] = {finish.SpeedButton10, finish.SpeedButton14, finish.TrackBar8};
 }
 
 // ---- Music page ----

@@ -19,9 +19,11 @@ public:
     PlaybackPages(const PlaybackPages &) = delete;
     PlaybackPages &operator=(const PlaybackPages &) = delete;
 
-    // Sets the two forms up on their tab pages and creates the players and timers as children
+    // Sets the music form up on its tab page and creates the players and timers as children
     // of `window` (named after them); `window` parents the boxes too.
-    void SetUp(QWidget *musicTab, QWidget *finishTab, QWidget *window);
+    void SetUp(QWidget *musicTab, QWidget *window);
+    // Sets the finish form up on its tab page (once, before the finish page can be reached).
+    void SetUpFinish(QWidget *finishTab);
 
     // What the rows need of the window.
     struct Context {

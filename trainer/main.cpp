@@ -41,16 +41,20 @@ int main(int argc, char *argv[])
     // refuses to remove the data folder while any account uses it.
     const desktop::RunLock runLock(ToPath(RunLockFile()));
 
-    const QPointer<TForm1> mainWindow(CreateTrainerWindows());
+    const QPointer<TForm1> mainWindow(CreateMainWindow());
     QObject::connect(Form1, &QObject::destroyed, &app, &QCoreApplication::quit);
     Form1->setAttribute(Qt::WA_DeleteOnClose);
-    // The window appears first; the devices, the meter, the loading window and the update check
-    // follow its first paint, before the event loop proper (as they would inside show()).
+    // The window appears first, disabled; its hidden pages, the other windows, the devices, the
+    // meter, the loading window and the update check follow its first paint, before the event
+    // loop proper (as they would inside show()).
     Form1->DeferShowSteps = true;
     Form1->show();
     WaitForFirstPaint(Form1);
-    if (mainWindow)
+    if (mainWindow) {
+        mainWindow->SetUpHiddenPages();
+        CreateOwnedWindows();
         mainWindow->FormShowSteps();
+    }
     const int result = app.exec();
 
     // Every answer file and setting is closed and written by now. Qt's sound-server teardown at

@@ -152,6 +152,52 @@ TEST_F(MainWindowTest, WizardOrderForwardAndBack)
     EXPECT_TRUE(boxes.boxes.empty());
 }
 
+// The program's window leaves the pages not shown first for after its first paint: page 0
+// works at once; once set up (a second call changes nothing) every page holds what a window
+// built at once holds, and its buttons lead on as there.
+TEST_F(MainWindowTest, HiddenPagesSetUpLaterMatchTheWindowBuiltAtOnce)
+{
+    const auto widgetNames = [](QWidget *tab) {
+        QStringList names;
+        for (QWidget *child : tab->findChildren<QWidget *>())
+            names << child->objectName();
+        names.sort();
+        return names;
+    };
+    QList<QStringList> atOnce;
+    for (int i = 0; i < form->ui.PageControl1->count(); ++i)
+        atOnce << widgetNames(form->ui.PageControl1->widget(i));
+    form.reset();
+    Form1 = nullptr;
+
+    form = std::make_unique<TForm1>(nullptr, TForm1::HiddenPages::Later);
+    Form1 = form.get();
+    EXPECT_EQ(Page(), 0);
+    EXPECT_EQ(widgetNames(form->ui.TabSheet1), atOnce[0]);
+    EXPECT_TRUE(widgetNames(form->ui.TabSheet5).isEmpty());  // page 4
+    EXPECT_TRUE(widgetNames(form->ui.TabSheet20).isEmpty()); // finish page
+    form->page0.Edit1->setText(QStringLiteral("Иванов"));
+    EXPECT_EQ(form->page0.Edit1->text(), QStringLiteral("Иванов"));
+
+    form->SetUpHiddenPages();
+    form->SetUpHiddenPages();
+    ASSERT_EQ(form->ui.PageControl1->count(), atOnce.size());
+    for (int i = 0; i < form->ui.PageControl1->count(); ++i)
+        EXPECT_EQ(widgetNames(form->ui.PageControl1->widget(i)), atOnce[i]) << "page " << i;
+
+    QDir().mkpath(env.dataFolder());
+    form->ui.PageControl1->setCurrentIndex(4);
+    form->page4.Button3->click();
+    EXPECT_EQ(Page(), 5);
+    form->page5.Button4->click();
+    EXPECT_EQ(Page(), 6);
+    form->page6.Button8->click();
+    EXPECT_EQ(Page(), 7);
+    form->page7.Button9->click();
+    EXPECT_EQ(Page(), 9);
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
 TEST_F(MainWindowTest, NextWithSoundFaultExplainsAndEnds)
 {
     form->ErrorSetSound = true;
