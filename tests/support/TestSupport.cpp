@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTest>
 
 #include <cmath>
 #include <ostream>
@@ -110,4 +111,32 @@ double Rms(const QByteArray &samples)
     for (qsizetype i = 0; i < n; ++i)
         sum += double(s[i]) * s[i];
     return std::sqrt(sum / double(n)) / 32768.0;
+}
+
+namespace {
+QString OpenerBin(const QString &folder)
+{
+    const QString bin = folder + QStringLiteral("/bin");
+    QDir().mkpath(bin);
+    const QString opener = bin + QStringLiteral("/xdg-open");
+    WriteFileBytes(opener, "#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"$0.log\"\n");
+    QFile::setPermissions(opener, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return bin;
+}
+} // namespace
+
+LoggingOpener::LoggingOpener(const QString &folder)
+    : m_log(OpenerBin(folder) + QStringLiteral("/xdg-open.log")),
+      m_path("PATH", QFile::encodeName(folder + QStringLiteral("/bin")) + ':' + qgetenv("PATH"))
+{
+}
+
+QStringList LoggingOpener::Lines(int expected) const
+{
+    QStringList lines;
+    (void)QTest::qWaitFor([&] {
+        lines = QString::fromUtf8(ReadFileBytes(m_log)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        return lines.size() >= expected;
+    }, 5000);
+    return lines;
 }

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <iosfwd>
 #include <vector>
@@ -53,6 +54,19 @@ public:
 private:
     QTemporaryDir m_dir;
     EnvOverride m_profile, m_registry, m_tmp, m_runtime;
+};
+
+// The desktop opener for a test: a script named xdg-open in `folder`/bin, found first on PATH
+// while the object lives, that appends each argument it gets as a line to log().
+class LoggingOpener {
+public:
+    explicit LoggingOpener(const QString &folder);
+    // Waits up to 5 s for `expected` lines and returns the lines logged so far.
+    QStringList Lines(int expected) const;
+
+private:
+    QString m_log;
+    EnvOverride m_path;
 };
 
 QString SourceDir();

@@ -19,14 +19,7 @@ protected:
         ASSERT_FALSE(rig.dir.isEmpty());
         ResetApplicationTerminating();
         rig.SetMode(QStringLiteral("normal"));
-        // The desktop opener: a script that logs its arguments, found first on PATH.
-        const QString bin = env.root() + QStringLiteral("/bin");
-        QDir().mkpath(bin);
-        const QString opener = bin + QStringLiteral("/xdg-open");
-        WriteFileBytes(opener, "#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"$0.log\"\n");
-        QFile::setPermissions(opener, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        openerLog = opener + QStringLiteral(".log");
-        m_path.emplace("PATH", bin.toUtf8() + ':' + qgetenv("PATH"));
+        m_opener.emplace(env.root());
         settings = env.dataFolder() + QStringLiteral("setting.ini");
         QDir().mkpath(env.dataFolder());
         QDir().mkpath(UserTempFolder());
@@ -40,7 +33,7 @@ protected:
         Form7 = nullptr;
         Form1 = nullptr;
         form.reset();
-        m_path.reset();
+        m_opener.reset();
         ResetApplicationTerminating();
     }
     // Creates the main window as the start does and shows it for the first time.
@@ -54,25 +47,16 @@ protected:
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     }
-    QStringList Opened(int expected)
-    {
-        QStringList lines;
-        (void)QTest::qWaitFor([&] {
-            lines = QString::fromUtf8(ReadFileBytes(openerLog)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-            return lines.size() >= expected;
-        }, 5000);
-        return lines;
-    }
+    QStringList Opened(int expected) { return m_opener->Lines(expected); }
 
     NetRig rig;
     ScratchEnvironment env;
     MessageBoxRecorder boxes;
     std::unique_ptr<TForm1> form;
     QString settings;
-    QString openerLog;
 
 private:
-    std::optional<EnvOverride> m_path;
+    std::optional<LoggingOpener> m_opener; // the desktop opener, first on PATH
 };
 
 TEST_F(UpdateAtStartTest, FirstShowingChecksQuietlyOnceAndTheButtonThenSpeaks)

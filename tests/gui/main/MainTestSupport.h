@@ -18,14 +18,7 @@ protected:
     void SetUp() override
     {
         ResetApplicationTerminating();
-        // The desktop opener: a script that logs its arguments, found first on PATH.
-        const QString bin = env.root() + QStringLiteral("/bin");
-        QDir().mkpath(bin);
-        const QString opener = bin + QStringLiteral("/xdg-open");
-        WriteFileBytes(opener, "#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"$0.log\"\n");
-        QFile::setPermissions(opener, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        m_openerLog = opener + QStringLiteral(".log");
-        m_path.emplace("PATH", bin.toUtf8() + ':' + qgetenv("PATH"));
+        m_opener.emplace(env.root());
 
         form = std::make_unique<TForm1>();
         Form1 = form.get();
@@ -35,20 +28,12 @@ protected:
     {
         Form1 = nullptr;
         form.reset();
-        m_path.reset();
+        m_opener.reset();
         ResetApplicationTerminating();
     }
 
     // Waits until the opener has been started and returns the lines it logged.
-    QStringList OpenedItems(int expected = 1)
-    {
-        QStringList lines;
-        (void)QTest::qWaitFor([&] {
-            lines = QString::fromUtf8(ReadFileBytes(m_openerLog)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-            return lines.size() >= expected;
-        }, 5000);
-        return lines;
-    }
+    QStringList OpenedItems(int expected = 1) { return m_opener->Lines(expected); }
 
     int Page() const { return form->ui.PageControl1->currentIndex(); }
 
@@ -67,6 +52,5 @@ protected:
     std::unique_ptr<TForm1> form;
 
 private:
-    std::optional<EnvOverride> m_path;
-    QString m_openerLog;
+    std::optional<LoggingOpener> m_opener; // the desktop opener, first on PATH
 };
