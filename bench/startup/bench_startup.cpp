@@ -3,6 +3,7 @@
 // window, seen from outside through the X server's DAMAGE extension. The two programs take
 // turns; after one unmeasured round each, `runs` rounds (default 7) give the medians, printed
 // with their ratio. Budget: the trainer within 1.5 times the bare program.
+// Usage: bench_startup [runs] [trainer program]
 //
 // Runs on $DISPLAY when it is set, else on a virtual display of its own (Xvfb); on $PULSE_SERVER
 // when it is set, else on the rig's private sound server. The trainer starts as a new user's
@@ -187,7 +188,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
     const QString bin = QCoreApplication::applicationDirPath();
-    const QString trainer = bin + QStringLiteral("/OrvikOGE_Eng");
+    // A second argument names another build of the trainer to measure (same folder layout).
+    const QString trainer = argc > 2 ? QString::fromLocal8Bit(argv[2]) : bin + QStringLiteral("/OrvikOGE_Eng");
     const QString bare = bin + QStringLiteral("/bench_bare_window");
     const QString rig = QStringLiteral(ORVIK_SOURCE_DIR "/tests/rig/");
 
