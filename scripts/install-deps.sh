@@ -10,7 +10,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-tools-dev qt6-tools-dev-tools
   libqt6multimedia6 gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   # platform libraries
-  libzip-dev libcurl4-openssl-dev libssl-dev libpulse-dev libxcb1-dev libxcb-damage0-dev libopusenc-dev
+  libzip-dev libcurl4-openssl-dev libssl-dev libpulse-dev libxcb1-dev libxcb-damage0-dev libfontconfig-dev libopusenc-dev
   # fonts (Tahoma falls back to DejaVu Sans)
   fonts-dejavu-core fonts-dejavu-extra
   # tests and the test rig

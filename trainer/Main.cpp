@@ -5,6 +5,7 @@
 #include "AudioDevices.h"
 #include "Catalogue.h"
 #include "Files.h"
+#include "FirstPaint.h"
 #include "LoadingWindow.h"
 #include "MessageBox.h"
 #include "Pages.h"
@@ -128,9 +129,20 @@ TForm1::TForm1(QWidget *parent, HiddenPages hiddenPages) : QWidget(parent)
     InitSoundPage();
     InitAudioPages();
     InitExamPages();
+    // The pictures of the first paint come last: they may still be decoding on another core.
+    const QStringList pictures = FirstPaintPictures();
+    page0.ImageWelcome->setPixmap(firstpaint::Pixmap(pictures.at(0)));
+    ui.Image34->setPixmap(firstpaint::Pixmap(pictures.at(1)));
+    ui.Image33->setPixmap(firstpaint::Pixmap(pictures.at(2)));
     if (hiddenPages == HiddenPages::Now)
         SetUpHiddenPages();
     FormCreate();
+}
+
+QStringList TForm1::FirstPaintPictures()
+{
+    return {QStringLiteral(":/pictures/welcome.png"), QStringLiteral(":/pictures/banner.png"),
+            QStringLiteral(":/pictures/clock.png")};
 }
 
 void TForm1::SetUpHiddenPages()

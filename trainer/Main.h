@@ -45,6 +45,8 @@ public:
     enum class HiddenPages { Now, Later };
     explicit TForm1(QWidget *parent = nullptr, HiddenPages hiddenPages = HiddenPages::Now);
     void SetUpHiddenPages(); // once; later calls do nothing
+    // The pictures the start page shows at the window's first paint (decoded ahead by main()).
+    static QStringList FirstPaintPictures();
     ~TForm1() override;
 
     Ui::TForm1 ui;

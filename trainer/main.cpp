@@ -1,6 +1,7 @@
 // OrvikOGE_Eng: the trainer for the oral part of the grade-9 English examination.
 #include "Application.h"
 #include "Desktop.h"
+#include "FirstPaint.h"
 #include "Main.h"
 #include "MessageBox.h"
 #include "Paths.h"
@@ -33,7 +34,11 @@ int main(int argc, char *argv[])
     // Qt's FFmpeg media back end plays and seeks reliably; GStreamer stays the fallback.
     if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
         qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+    // The fonts and the start page's picture are read on another core while the application and
+    // the main window are set up.
+    firstpaint::StartFonts();
     OrvikApplication app(argc, argv);
+    firstpaint::StartPictures(TForm1::FirstPaintPictures());
     SetApplicationTitle(QStringLiteral("Станция записи ответов OrvikОГЭ English Персональная версия"));
     app.setQuitOnLastWindowClosed(false);
     app.setWindowIcon(QIcon(QStringLiteral(":/pictures/appicon.png")));
@@ -55,6 +60,7 @@ int main(int argc, char *argv[])
         CreateOwnedWindows();
         mainWindow->FormShowSteps();
     }
+    firstpaint::Finish();
     const int result = app.exec();
 
     // Every answer file and setting is closed and written by now. Qt's sound-server teardown at

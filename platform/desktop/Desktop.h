@@ -1,6 +1,6 @@
 #pragma once
 // The desktop session: the list of top-level windows, a lock that the running trainer holds,
-// and the deletion of a file at the user's next logon.
+// the deletion of a file at the user's next logon, and the system's font configuration.
 // Standard C++: X11, flock and XDG autostart on Linux; the window list, a shared file and the
 // RunOnce value on Windows (Desktop_win.cpp). Text is UTF-8.
 #include <cstdint>
@@ -49,5 +49,10 @@ std::filesystem::path NextLogonEntryPath();
 // The RunOnce value's key below HKEY_CURRENT_USER and its name (Windows).
 inline constexpr const char *kRunOnceKey = "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
 inline constexpr const char *kNextLogonValueName = "OrvikOGEEnglishPersonalDelete";
+
+// Reads the system's font configuration and its font caches ahead of the first text a program
+// draws (fontconfig on Linux; Windows keeps its fonts ready, so nothing is done there). Safe on
+// any thread, before or while the application object is set up; a second call costs nothing.
+void LoadFontConfiguration();
 
 } // namespace desktop

@@ -95,4 +95,6 @@ bool DeleteAtNextLogon(const std::filesystem::path &file)
 
 std::filesystem::path NextLogonEntryPath() { return {}; }
 
+void LoadFontConfiguration() {}
+
 } // namespace desktop

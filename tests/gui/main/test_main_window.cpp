@@ -1,5 +1,6 @@
 // The main window without showing it: identification rule, Enter, wizard order, closing during
 // a run, finish page, "Завершить", record folder and the desktop opener.
+#include "FirstPaint.h"
 #include "MainTestSupport.h"
 #include "Records.h"
 #include "Tolmira.h"
@@ -31,6 +32,29 @@ TEST_F(MainWindowTest, StartsOnPageZeroWithWelcomeHeader)
     EXPECT_TRUE(form->RootDir.endsWith(QDir::separator()));
     EXPECT_EQ(form->RootDir, env.dataFolder());
     EXPECT_TRUE(form->AutoVerUpdate);
+}
+
+// Pictures decoded ahead on another thread are the ones the window would load itself, whether the
+// window takes them decoded ahead or (the second time, or when none was started) loads them.
+TEST_F(MainWindowTest, FirstPaintPicturesAsLoadedOnTheSpot)
+{
+    const auto pixels = [](const QPixmap &pixmap) {
+        return pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+    };
+    const QStringList pictures = TForm1::FirstPaintPictures();
+    ASSERT_EQ(pictures.size(), 3);
+    firstpaint::StartPictures(pictures);
+    for (const QString &path : pictures) {
+        SCOPED_TRACE(path.toStdString());
+        const QImage expected = pixels(QPixmap(path));
+        ASSERT_FALSE(expected.isNull());
+        EXPECT_EQ(pixels(firstpaint::Pixmap(path)), expected);
+        EXPECT_EQ(pixels(firstpaint::Pixmap(path)), expected);
+    }
+    firstpaint::Finish();
+    EXPECT_EQ(pixels(form->page0.ImageWelcome->pixmap()), pixels(QPixmap(pictures.at(0))));
+    EXPECT_EQ(pixels(form->ui.Image34->pixmap()), pixels(QPixmap(pictures.at(1))));
+    EXPECT_EQ(pixels(form->ui.Image33->pixmap()), pixels(QPixmap(pictures.at(2))));
 }
 
 TEST_F(MainWindowTest, SettingsReadAtCreation)
