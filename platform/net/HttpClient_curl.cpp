@@ -4,15 +4,15 @@
 // program's start: the functions below stand in for libcurl's own and call into it.
 #include "HttpClient.h"
 
+#include "SharedLibrary.h"
+
 #include <QFile>
 #include <QSaveFile>
 #include <QUrl>
 
 #include <curl/curl.h>
 
-#include <dlfcn.h>
 #include <memory>
-#include <mutex>
 
 namespace net {
 namespace {
@@ -28,42 +28,30 @@ struct CurlLibrary {
     const char *(*easyStrerror)(CURLcode) = nullptr;
     curl_slist *(*slistAppend)(curl_slist *, const char *) = nullptr;
     void (*slistFreeAll)(curl_slist *) = nullptr;
-    QString error; // why the library could not be loaded
 };
-
-template <typename F>
-bool Resolve(void *library, const char *name, F &function)
-{
-    function = reinterpret_cast<F>(::dlsym(library, name));
-    return function != nullptr;
-}
 
 // Loads libcurl and initialises it once. Throws NetError when the library is missing.
 const CurlLibrary &Curl()
 {
+    static shlib::SharedLibrary library("libcurl.so.4");
     static CurlLibrary curl;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        void *library = ::dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
-        if (!library || !Resolve(library, "curl_global_init", curl.globalInit)
-            || !Resolve(library, "curl_easy_init", curl.easyInit)
-            || !Resolve(library, "curl_easy_cleanup", curl.easyCleanup)
-            || !Resolve(library, "curl_easy_setopt", curl.easySetopt)
-            || !Resolve(library, "curl_easy_getinfo", curl.easyGetinfo)
-            || !Resolve(library, "curl_easy_perform", curl.easyPerform)
-            || !Resolve(library, "curl_easy_strerror", curl.easyStrerror)
-            || !Resolve(library, "curl_slist_append", curl.slistAppend)
-            || !Resolve(library, "curl_slist_free_all", curl.slistFreeAll)) {
-            const char *why = ::dlerror();
-            curl.error = QString::fromLocal8Bit(why ? why : "libcurl.so.4");
-            curl.easyInit = nullptr;
-            return;
-        }
+    const bool loaded = library.Load([](shlib::SharedLibrary &l) {
+        if (!l.Resolve("curl_global_init", curl.globalInit) || !l.Resolve("curl_easy_init", curl.easyInit)
+            || !l.Resolve("curl_easy_cleanup", curl.easyCleanup)
+            || !l.Resolve("curl_easy_setopt", curl.easySetopt)
+            || !l.Resolve("curl_easy_getinfo", curl.easyGetinfo)
+            || !l.Resolve("curl_easy_perform", curl.easyPerform)
+            || !l.Resolve("curl_easy_strerror", curl.easyStrerror)
+            || !l.Resolve("curl_slist_append", curl.slistAppend)
+            || !l.Resolve("curl_slist_free_all", curl.slistFreeAll))
+            return false;
         curl.globalInit(CURL_GLOBAL_DEFAULT);
+        return true;
     });
-    if (!curl.easyInit)
+    if (!loaded)
         throw NetError(NetError::Kind::Other,
-                       QStringLiteral("Не удалось загрузить сетевую библиотеку: %1").arg(curl.error));
+                       QStringLiteral("Не удалось загрузить сетевую библиотеку: %1")
+                           .arg(QString::fromLocal8Bit(library.Error())));
     return curl;
 }
 

@@ -84,4 +84,16 @@ TEST(Protect, StoredPasswordReadingRules)
     EXPECT_EQ(elsewhere, QString::fromUtf8(QByteArray::fromBase64(stored.toLatin1())));
 }
 
+// A value protected by an earlier build on a known machine still opens: the key derivation and
+// the stored layout have not changed.
+TEST(Protect, ValueStoredByAnEarlierBuildStillOpens)
+{
+    MachineId machine("0123456789abcdef0123456789abcdef");
+    const QByteArray sealed = QByteArray::fromHex(
+        "01e2228e0d129d10b2ecb5d9a381f28aa9d60f6bf20669b86e268502267a81a7a42fc586fe4dd2a83c86a79b"
+        "095c300e78a21e4b95");
+    EXPECT_EQ(protect::UnprotectForMachine(sealed.toStdString()), "пароль Пр0кси");
+    EXPECT_EQ(ReadProxyPassword(QString::fromLatin1(sealed.toBase64())), QStringLiteral("пароль Пр0кси"));
+}
+
 } // namespace
