@@ -80,7 +80,7 @@ const CryptoLibrary &Crypto()
 #undef RESOLVE
     });
     if (!loaded)
-        throw ProtectError("Не удалось загрузить библиотеку шифрования " + library.Name() + ": "
+        throw ProtectUnavailable("Не удалось загрузить библиотеку шифрования " + library.Name() + ": "
                            + library.Error());
     return crypto;
 }
@@ -104,7 +104,7 @@ std::string MachineIdentity()
     while (!id.empty() && (id.back() == '\n' || id.back() == '\r' || id.back() == ' '))
         id.pop_back();
     if (id.empty())
-        throw ProtectError("the machine identity (" + path + ") cannot be read");
+        throw ProtectUnavailable("the machine identity (" + path + ") cannot be read");
     return id;
 }
 

@@ -77,6 +77,8 @@ std::string ReadStoredSecret(std::string_view stored)
         return {};
     try {
         return UnprotectForMachine(*bytes);
+    } catch (const ProtectUnavailable &) {
+        return {}; // unreadable here: never taken for the earlier form
     } catch (const ProtectError &) {
         return *bytes; // the earlier form: Base64 of the plain text
     }

@@ -16,8 +16,8 @@ std::optional<std::string> DecodeBase64(std::string_view text);
 // when the machine's protection is not available.
 std::string StoreSecret(const std::string &plain);
 // The secret from its stored value: valid Base64 that unprotects gives the plain bytes; valid
-// Base64 that does not is the plain bytes themselves (the earlier form); anything else, and an
-// empty value, is an empty secret.
+// Base64 that does not is the plain bytes themselves (the earlier form); anything else, an empty
+// value, and any value while protection cannot run here (ProtectUnavailable), is an empty secret.
 std::string ReadStoredSecret(std::string_view stored);
 
 } // namespace protect

@@ -110,10 +110,10 @@ TEST(SharedLibrary, BackEndWithoutItsLibraryReportsItsOwnError)
          [&] { return MessageOf<EncodeError>([&] { EncodeOggOpus(wav, dir.filePath(QStringLiteral("Answer1.ogg")), QStringLiteral("t")); }); },
          {dir.filePath(QStringLiteral("Answer1.ogg"))}},
         {"libcrypto.so.3",
-         [] { return MessageOf<protect::ProtectError>([] { protect::ProtectForMachine("secret"); }); },
+         [] { return MessageOf<protect::ProtectUnavailable>([] { protect::ProtectForMachine("secret"); }); },
          {}},
         {"libcrypto.so.3",
-         [] { return MessageOf<protect::ProtectError>([] { protect::UnprotectForMachine(std::string(40, '\x01')); }); },
+         [] { return MessageOf<protect::ProtectUnavailable>([] { protect::UnprotectForMachine(std::string(40, '\x01')); }); },
          {}},
     };
     for (const Case &c : cases) {

@@ -47,7 +47,7 @@ TEST(Protect, RoundTripOnThisMachineOnly)
     EXPECT_THROW(protect::UnprotectForMachine(sealed), protect::ProtectError);
     // No machine identity: nothing can be protected.
     machine.Set("");
-    EXPECT_THROW(protect::ProtectForMachine(secret), protect::ProtectError);
+    EXPECT_THROW(protect::ProtectForMachine(secret), protect::ProtectUnavailable);
 }
 
 TEST(Protect, StoredPasswordReadingRules)
@@ -82,6 +82,13 @@ TEST(Protect, StoredPasswordReadingRules)
     const QString elsewhere = ReadProxyPassword(stored);
     EXPECT_NE(elsewhere, cyrillic);
     EXPECT_EQ(elsewhere, QString::fromUtf8(QByteArray::fromBase64(stored.toLatin1())));
+
+    // No machine identity: protection cannot run, so the sealed bytes are not taken for a
+    // password of the earlier form; there is no password.
+    machine.Set("");
+    EXPECT_THROW(protect::UnprotectForMachine(QByteArray::fromBase64(stored.toLatin1()).toStdString()),
+                 protect::ProtectUnavailable);
+    EXPECT_EQ(ReadProxyPassword(stored), QString());
 }
 
 // A value protected by an earlier build on a known machine still opens: the key derivation and
