@@ -1,12 +1,14 @@
 #pragma once
 // Capture and playback devices as the sound server names them, the system's default device of
 // each direction, and master volumes. Qt does not follow the server's default by itself, so
-// every stream opens on DefaultInputDevice()/DefaultOutputDevice(), asked anew each time.
+// every stream opens on the current default device, asked anew each time.
 //
 // Every call opens its own short connection to the server and gives up after a time-out, so a
 // missing or stuck server yields empty results (no devices, no default, no volume) and never a
 // hang. The server has one default per direction; it stands for every role.
-#include <QAudioDevice>
+//
+// The calls are answered by the sound back end module (AudioBackend.h), loaded on the first
+// call; when it cannot be loaded they answer as with no sound server.
 #include <QString>
 #include <optional>
 #include <vector>
@@ -28,9 +30,6 @@ std::vector<DeviceInfo> ListDevices(Direction direction);
 QString DefaultSourceName();
 QString DefaultSinkName();
 QString DefaultDeviceName(Direction direction); // empty when there is none
-// The QAudioDevice of the current default source or sink (a null device when there is none).
-QAudioDevice DefaultInputDevice();
-QAudioDevice DefaultOutputDevice();
 
 // True when the server answers.
 bool ServerAvailable();

@@ -1,7 +1,7 @@
 // Devices, defaults and volumes through libpulse's asynchronous API. Each public call runs its
 // own main loop on the calling thread with one deadline for the whole call, so it returns in
-// at most kServerTimeoutMs whatever the server does.
-#include "AudioDevices.h"
+// at most kServerTimeoutMs whatever the server does. Part of the sound back end module.
+#include "AudioDevicesQt.h"
 
 #include <QMediaDevices>
 
@@ -13,6 +13,7 @@
 #include <functional>
 
 namespace audio {
+namespace pulse {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -269,6 +270,8 @@ bool SetVolumeIn(PulseSession &session, Direction direction, const QString &name
     return session.setVolume(direction, name, scaled);
 }
 
+} // namespace
+
 QAudioDevice MatchQtDevice(const QList<QAudioDevice> &devices, const QString &name,
                            const QAudioDevice &fallback)
 {
@@ -284,7 +287,6 @@ QAudioDevice MatchQtDevice(const QList<QAudioDevice> &devices, const QString &na
     return fallback;
 }
 
-} // namespace
 
 std::vector<DeviceInfo> ListDevices(Direction direction)
 {
@@ -302,8 +304,6 @@ std::vector<DeviceInfo> ListDevices(Direction direction)
     return result;
 }
 
-std::vector<DeviceInfo> ListSources() { return ListDevices(Direction::Capture); }
-std::vector<DeviceInfo> ListSinks() { return ListDevices(Direction::Playback); }
 
 QString DefaultDeviceName(Direction direction)
 {
@@ -311,20 +311,6 @@ QString DefaultDeviceName(Direction direction)
     return DefaultName(session, direction);
 }
 
-QString DefaultSourceName() { return DefaultDeviceName(Direction::Capture); }
-QString DefaultSinkName() { return DefaultDeviceName(Direction::Playback); }
-
-QAudioDevice DefaultInputDevice()
-{
-    return MatchQtDevice(QMediaDevices::audioInputs(), DefaultSourceName(),
-                         QMediaDevices::defaultAudioInput());
-}
-
-QAudioDevice DefaultOutputDevice()
-{
-    return MatchQtDevice(QMediaDevices::audioOutputs(), DefaultSinkName(),
-                         QMediaDevices::defaultAudioOutput());
-}
 
 bool ServerAvailable()
 {
@@ -363,6 +349,20 @@ bool SetDefaultDeviceVolume(Direction direction, double volume)
 {
     PulseSession session;
     return SetVolumeIn(session, direction, DefaultName(session, direction), volume);
+}
+
+} // namespace pulse
+
+QAudioDevice DefaultInputDevice()
+{
+    return pulse::MatchQtDevice(QMediaDevices::audioInputs(), pulse::DefaultDeviceName(Direction::Capture),
+                                QMediaDevices::defaultAudioInput());
+}
+
+QAudioDevice DefaultOutputDevice()
+{
+    return pulse::MatchQtDevice(QMediaDevices::audioOutputs(), pulse::DefaultDeviceName(Direction::Playback),
+                                QMediaDevices::defaultAudioOutput());
 }
 
 } // namespace audio

@@ -1,9 +1,7 @@
 #include "LevelMeter.h"
 
-#include "AudioDevices.h"
+#include "AudioBackend.h"
 
-#include <QAudioFormat>
-#include <QAudioSource>
 #include <QIODevice>
 
 #include <algorithm>
@@ -44,7 +42,7 @@ bool LevelMeter::Restart()
 
 bool LevelMeter::IsRunning() const
 {
-    return m_source && m_source->state() != QAudio::StoppedState;
+    return m_source && m_source->IsRunning();
 }
 
 void LevelMeter::Stop()
@@ -99,10 +97,9 @@ void LevelMeter::ReadAvailable()
     }
 }
 
-void LevelMeter::OnStateChanged(QAudio::State state)
+void LevelMeter::OnStreamFailed()
 {
-    if (m_stopping || state != QAudio::StoppedState || !m_source
-        || m_source->error() == QAudio::NoError)
+    if (m_stopping || !m_source)
         return;
     // The microphone went away: show silence and try again until a device is there.
     QTimer::singleShot(0, this, [this] {
@@ -118,18 +115,20 @@ void LevelMeter::OnStateChanged(QAudio::State state)
 bool LevelMeter::Open()
 {
     Close();
-    const QAudioDevice device = DefaultInputDevice();
-    if (device.isNull())
+    backend::Backend *sound = backend::Get();
+    if (!sound)
+        return false; // no sound module: as with no microphone
+    backend::CaptureFormat format;
+    format.sampleRate = kSampleRate;
+    format.channels = 1;
+    format.sample = backend::SampleFormat::UInt8;
+    format.bufferBytes = kBlockBytes;
+    m_source = sound->NewCapture(format);
+    if (!m_source)
         return false;
-    QAudioFormat format;
-    format.setSampleRate(kSampleRate);
-    format.setChannelCount(1);
-    format.setSampleFormat(QAudioFormat::UInt8);
-    m_source = std::make_unique<QAudioSource>(device, format);
-    m_source->setBufferSize(kBlockBytes);
-    connect(m_source.get(), &QAudioSource::stateChanged, this, &LevelMeter::OnStateChanged);
-    m_io = m_source->start();
-    if (!m_io || m_source->error() != QAudio::NoError || m_source->state() == QAudio::StoppedState) {
+    m_source->SetFailureHandler([this] { OnStreamFailed(); });
+    m_io = m_source->Start();
+    if (!m_io || m_source->HasError() || !m_source->IsRunning()) {
         Close();
         return false;
     }
@@ -140,10 +139,9 @@ bool LevelMeter::Open()
 void LevelMeter::Close()
 {
     if (m_source) {
-        m_source->disconnect(this);
         if (m_io)
             m_io->disconnect(this);
-        m_source->stop();
+        m_source->Stop();
         m_source.reset();
     }
     m_io = nullptr;

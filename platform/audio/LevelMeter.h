@@ -1,8 +1,8 @@
 #pragma once
 // Listens to the default microphone as 8000 Hz, 8-bit unsigned, mono and hands every full block
 // of 1024 bytes (128 ms of sound) to a handler, on the thread that owns the meter. One block
-// buffer is allocated with the meter; nothing is allocated per block.
-#include <QAudio>
+// buffer is allocated with the meter; nothing is allocated per block. The microphone is reached
+// through the sound back end module, loaded by the first Start (not by the constructor).
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -13,10 +13,13 @@
 #include <functional>
 #include <memory>
 
-class QAudioSource;
 class QIODevice;
 
 namespace audio {
+
+namespace backend {
+class CaptureStream;
+}
 
 class LevelMeter : public QObject {
     Q_OBJECT
@@ -48,13 +51,13 @@ public:
 
 private:
     void ReadAvailable();
-    void OnStateChanged(QAudio::State state);
+    void OnStreamFailed();
     bool Open();
     void Close();
     void Deliver(std::size_t size);
 
     BlockHandler m_handler;
-    std::unique_ptr<QAudioSource> m_source;
+    std::unique_ptr<backend::CaptureStream> m_source;
     QPointer<QIODevice> m_io; // owned by the source, which may drop it on a stream error
     std::array<std::uint8_t, kBlockBytes> m_block{};
     std::size_t m_filled = 0;

@@ -1,35 +1,21 @@
 #include "MediaPlayer.h"
 
-#include "AudioDevices.h"
+#include "AudioBackend.h"
 
-#include <QAudioFormat>
-#include <QAudioOutput>
-#include <QAudioSource>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QMediaPlayer>
-#include <QTimer>
-#include <QUrl>
+#include <QIODevice>
 
 namespace audio {
 
 namespace {
 
-constexpr int kLoadTimeoutMs = 10000;
 // Capture buffer of about 50 ms: the first samples reach the file quickly, and blocks stay small.
 constexpr int kCaptureBufferBytes = 2205;
 
 bool IsWavePath(const QString &path)
 {
     return path.endsWith(QStringLiteral(".wav"), Qt::CaseInsensitive);
-}
-
-bool LoadFinished(QMediaPlayer::MediaStatus s)
-{
-    return s == QMediaPlayer::LoadedMedia || s == QMediaPlayer::BufferedMedia
-        || s == QMediaPlayer::BufferingMedia || s == QMediaPlayer::EndOfMedia
-        || s == QMediaPlayer::InvalidMedia;
 }
 
 } // namespace
@@ -42,6 +28,14 @@ MediaPlayer::~MediaPlayer()
         Close();
     } catch (...) {
     }
+}
+
+backend::Backend &MediaPlayer::RequireBackend() const
+{
+    backend::Backend *b = backend::Get();
+    if (!b)
+        throw MediaPlayerError(backend::LoadError());
+    return *b;
 }
 
 void MediaPlayer::RequireOpen(const char *command) const
@@ -88,52 +82,25 @@ void MediaPlayer::EnsureLoaded()
 {
     if (m_loaded)
         return;
-    if (!m_player) {
-        m_player = new QMediaPlayer(this);
-        m_output = new QAudioOutput(this);
-        m_player->setAudioOutput(m_output);
-    }
-    // Every stream opens on the device that is the default now.
-    m_output->setDevice(DefaultOutputDevice());
+    if (!m_player)
+        m_player = RequireBackend().NewPlayback();
     const QString file = m_openedFile;
-    m_player->setSource(QUrl::fromLocalFile(file));
-    WaitForLoad();
+    QString why;
+    const backend::LoadResult result = m_player->Load(file, &why);
+    if (result == backend::LoadResult::TimedOut)
+        throw MediaPlayerError(QStringLiteral("Не удалось открыть файл «%1»: время ожидания истекло").arg(file));
     if (!m_open || m_openedFile != file) // closed or reopened while it loaded
         throw MediaPlayerError(QStringLiteral("Не удалось открыть файл «%1»: проигрыватель закрыт").arg(file));
-    if (m_player->mediaStatus() == QMediaPlayer::InvalidMedia || m_player->error() != QMediaPlayer::NoError) {
-        const QString why = m_player->errorString();
-        m_player->setSource(QUrl());
+    if (result == backend::LoadResult::Invalid)
         throw MediaPlayerError(QStringLiteral("Не удалось открыть файл «%1»%2")
-                                   .arg(m_openedFile, why.isEmpty() ? QString() : QStringLiteral(": ") + why));
-    }
+                                   .arg(file, why.isEmpty() ? QString() : QStringLiteral(": ") + why));
     m_loaded = true;
-}
-
-void MediaPlayer::WaitForLoad()
-{
-    if (LoadFinished(m_player->mediaStatus()) || m_player->error() != QMediaPlayer::NoError)
-        return;
-    QEventLoop loop;
-    QTimer timeout;
-    timeout.setSingleShot(true);
-    connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
-    connect(m_player, &QMediaPlayer::mediaStatusChanged, &loop, [&](QMediaPlayer::MediaStatus s) {
-        if (LoadFinished(s))
-            loop.quit();
-    });
-    connect(m_player, &QMediaPlayer::errorOccurred, &loop, &QEventLoop::quit);
-    timeout.start(kLoadTimeoutMs);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    if (!LoadFinished(m_player->mediaStatus()) && m_player->error() == QMediaPlayer::NoError)
-        throw MediaPlayerError(QStringLiteral("Не удалось открыть файл «%1»: время ожидания истекло").arg(m_openedFile));
 }
 
 void MediaPlayer::ResetPlayback()
 {
-    if (m_player && m_loaded) {
-        m_player->stop();
-        m_player->setSource(QUrl());
-    }
+    if (m_player && m_loaded)
+        m_player->Unload();
     m_loaded = false;
 }
 
@@ -177,28 +144,15 @@ void MediaPlayer::Play()
         m_recorded = false;
         m_waveLength = ReadWavInfo(m_openedFile).durationMs();
     }
+    if (!m_player)
+        m_player = RequireBackend().NewPlayback();
     // Qt's FFmpeg back end crashes when it renders without any playback device.
-    const QAudioDevice device = DefaultOutputDevice();
-    if (device.isNull())
+    if (!m_player->PickOutputDevice())
         throw MediaPlayerError(QStringLiteral("Не найдено устройство воспроизведения звука"));
     EnsureLoaded();
-    if (m_output->device() != device && m_player->playbackState() != QMediaPlayer::PlayingState)
-        m_output->setDevice(device);
-    if (m_player->mediaStatus() == QMediaPlayer::EndOfMedia)
-        m_player->setPosition(0);
-    m_player->play();
-    if (m_player->error() != QMediaPlayer::NoError)
-        throw MediaPlayerError(QStringLiteral("Не удалось воспроизвести файл «%1»: %2")
-                                   .arg(m_openedFile, m_player->errorString()));
-    if (wait) {
-        QEventLoop loop;
-        connect(m_player, &QMediaPlayer::playbackStateChanged, &loop, [&](QMediaPlayer::PlaybackState s) {
-            if (s != QMediaPlayer::PlayingState)
-                loop.quit();
-        });
-        if (m_player->playbackState() == QMediaPlayer::PlayingState)
-            loop.exec();
-    }
+    QString why;
+    if (!m_player->Play(wait, &why))
+        throw MediaPlayerError(QStringLiteral("Не удалось воспроизвести файл «%1»: %2").arg(m_openedFile, why));
 }
 
 void MediaPlayer::Stop()
@@ -210,7 +164,7 @@ void MediaPlayer::Stop()
         return;
     }
     if (m_player && m_loaded)
-        m_player->pause();
+        m_player->Pause();
 }
 
 void MediaPlayer::Rewind()
@@ -231,7 +185,7 @@ void MediaPlayer::SetPosition(qint64 ms)
         EnsureLoaded();
     }
     if (m_player && m_loaded)
-        m_player->setPosition(qBound<qint64>(0, ms, Length()));
+        m_player->SetPosition(qBound<qint64>(0, ms, Length()));
 }
 
 qint64 MediaPlayer::Length() const
@@ -242,7 +196,7 @@ qint64 MediaPlayer::Length() const
         return m_writer.durationMs();
     if (m_isWave)
         return m_waveLength;
-    return m_player && m_loaded ? qMax<qint64>(0, m_player->duration()) : 0;
+    return m_player && m_loaded ? m_player->Duration() : 0;
 }
 
 qint64 MediaPlayer::Position() const
@@ -253,9 +207,9 @@ qint64 MediaPlayer::Position() const
         return m_writer.durationMs();
     if (!m_player || !m_loaded)
         return 0;
-    if (m_player->mediaStatus() == QMediaPlayer::EndOfMedia)
+    if (m_player->AtEnd())
         return Length();
-    return qMin(m_player->position(), Length());
+    return qMin(m_player->Position(), Length());
 }
 
 MediaMode MediaPlayer::Mode() const
@@ -264,7 +218,7 @@ MediaMode MediaPlayer::Mode() const
         return MediaMode::NotReady;
     if (m_source)
         return MediaMode::Recording;
-    if (m_player && m_loaded && m_player->playbackState() == QMediaPlayer::PlayingState)
+    if (m_player && m_loaded && m_player->IsPlaying())
         return MediaMode::Playing;
     return MediaMode::Stopped;
 }
@@ -277,15 +231,17 @@ void MediaPlayer::StartRecording()
     RequireOpen("StartRecording");
     if (m_source)
         return;
+    backend::Backend &sound = RequireBackend();
     ResetPlayback();
-    const QAudioDevice device = DefaultInputDevice();
-    if (device.isNull())
-        throw MediaPlayerError(QStringLiteral("Не найдено устройство записи звука"));
     const PcmFormat pcm = AnswerFormat();
-    QAudioFormat format;
-    format.setSampleRate(pcm.sampleRate);
-    format.setChannelCount(pcm.channels);
-    format.setSampleFormat(QAudioFormat::Int16);
+    backend::CaptureFormat format;
+    format.sampleRate = pcm.sampleRate;
+    format.channels = pcm.channels;
+    format.sample = backend::SampleFormat::Int16;
+    format.bufferBytes = kCaptureBufferBytes;
+    std::unique_ptr<backend::CaptureStream> stream = sound.NewCapture(format);
+    if (!stream)
+        throw MediaPlayerError(QStringLiteral("Не найдено устройство записи звука"));
 
     // The recording replaces the file's content from its start.
     try {
@@ -294,17 +250,16 @@ void MediaPlayer::StartRecording()
         throw MediaPlayerError(e.message());
     }
     m_recordedFile = m_openedFile;
-    m_source = std::make_unique<QAudioSource>(device, format);
-    m_source->setBufferSize(kCaptureBufferBytes);
-    m_capture = m_source->start();
-    if (!m_capture || m_source->error() != QAudio::NoError) {
-        m_capture = nullptr;
+    m_source = std::move(stream);
+    m_capture = m_source->Start();
+    if (!m_capture) {
+        const QString device = m_source->DeviceDescription();
         m_source.reset();
         try {
             m_writer.Finish();
         } catch (...) {
         }
-        throw MediaPlayerError(QStringLiteral("Не удалось начать запись с устройства «%1»").arg(device.description()));
+        throw MediaPlayerError(QStringLiteral("Не удалось начать запись с устройства «%1»").arg(device));
     }
     m_recorded = true;
     connect(m_capture, &QIODevice::readyRead, this, &MediaPlayer::DrainCapture);
@@ -336,7 +291,7 @@ void MediaPlayer::StopCapture()
     }
     if (m_capture)
         disconnect(m_capture, nullptr, this, nullptr);
-    m_source->stop();
+    m_source->Stop();
     m_capture = nullptr;
     m_source.reset();
     if (!error.isEmpty())

@@ -3,7 +3,8 @@
 // end) and records answers from the default capture device into a WAV file that is streamed to
 // disk as the audio arrives (QAudioSource and WavWriter). Commands mirror a classic media
 // control panel: file name, Open, Play, Stop, Rewind, position, length, mode, StartRecording,
-// Save, Close. Every failure raises MediaPlayerError.
+// Save, Close. Every failure raises MediaPlayerError. The media library is reached through the
+// sound back end module, loaded by the first command that needs it (not by the constructor).
 #include "Errors.h"
 #include "WavFile.h"
 
@@ -12,12 +13,15 @@
 #include <QString>
 #include <memory>
 
-class QAudioOutput;
-class QAudioSource;
 class QIODevice;
-class QMediaPlayer;
 
 namespace audio {
+
+namespace backend {
+class CaptureStream;
+class Backend;
+class Playback;
+} // namespace backend
 
 class MediaPlayerError : public OrvikError {
 public:
@@ -69,10 +73,10 @@ public:
 private:
     void RequireOpen(const char *command) const;
     void EnsureLoaded();
-    void WaitForLoad();
     void DrainCapture();
     void StopCapture();
     void ResetPlayback();
+    backend::Backend &RequireBackend() const;
 
     bool m_open = false;
     bool m_isWave = false;
@@ -80,10 +84,9 @@ private:
     qint64 m_waveLength = 0; // length of an opened WAV file
     QString m_openedFile;
 
-    QMediaPlayer *m_player = nullptr;
-    QAudioOutput *m_output = nullptr;
+    std::unique_ptr<backend::Playback> m_player;
 
-    std::unique_ptr<QAudioSource> m_source;
+    std::unique_ptr<backend::CaptureStream> m_source;
     QIODevice *m_capture = nullptr;
     WavWriter m_writer;
     QString m_recordedFile;

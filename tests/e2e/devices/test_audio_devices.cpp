@@ -1,6 +1,7 @@
 // The libpulse layer against the rig's server: lists, defaults, volumes, and what happens
 // without a server or with one that does not answer.
 #include "AudioDevices.h"
+#include "AudioDevicesQt.h"
 #include "RigTools.h"
 #include "TestSupport.h"
 
