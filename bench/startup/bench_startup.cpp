@@ -186,6 +186,9 @@ bool Run(const QString &script, const QStringList &args)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    // A reader that goes away (bench_startup | head) must not end the benchmark before it has
+    // stopped its display and sound server.
+    ::signal(SIGPIPE, SIG_IGN);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
     const QString bin = QCoreApplication::applicationDirPath();
     // A second argument names another build of the trainer to measure (same folder layout).
