@@ -14,6 +14,20 @@ namespace {
 
 QString TodayFolder() { return RecordDateFolderName(QDate::currentDate()); }
 
+// From page 4 through the instruction pages' buttons that lead on, to page 9 (page 8 is skipped).
+void ClickThroughInstructions(TForm1 &form)
+{
+    const auto page = [&form] { return form.ui.PageControl1->currentIndex(); };
+    form.page4.Button3->click();
+    EXPECT_EQ(page(), 5);
+    form.page5.Button4->click();
+    EXPECT_EQ(page(), 6);
+    form.page6.Button8->click();
+    EXPECT_EQ(page(), 7);
+    form.page7.Button9->click();
+    EXPECT_EQ(page(), 9);
+}
+
 } // namespace
 
 TEST_F(MainWindowTest, StartsOnPageZeroWithWelcomeHeader)
@@ -165,14 +179,7 @@ TEST_F(MainWindowTest, WizardOrderForwardAndBack)
     EXPECT_EQ(IniReadString(form->SettingsFile(), QStringLiteral("options"), QStringLiteral("Music"),
                             QStringLiteral("missing")),
               form->ChosenMelody());
-    form->page4.Button3->click();
-    EXPECT_EQ(Page(), 5);
-    form->page5.Button4->click();
-    EXPECT_EQ(Page(), 6);
-    form->page6.Button8->click();
-    EXPECT_EQ(Page(), 7);
-    form->page7.Button9->click();
-    EXPECT_EQ(Page(), 9); // page 8 is skipped
+    ClickThroughInstructions(*form);
     EXPECT_TRUE(boxes.boxes.empty());
 }
 
@@ -211,14 +218,7 @@ TEST_F(MainWindowTest, HiddenPagesSetUpLaterMatchTheWindowBuiltAtOnce)
 
     QDir().mkpath(env.dataFolder());
     form->ui.PageControl1->setCurrentIndex(4);
-    form->page4.Button3->click();
-    EXPECT_EQ(Page(), 5);
-    form->page5.Button4->click();
-    EXPECT_EQ(Page(), 6);
-    form->page6.Button8->click();
-    EXPECT_EQ(Page(), 7);
-    form->page7.Button9->click();
-    EXPECT_EQ(Page(), 9);
+    ClickThroughInstructions(*form);
     EXPECT_TRUE(boxes.boxes.empty());
 }
 
