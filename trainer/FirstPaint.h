@@ -1,21 +1,21 @@
 #pragma once
-// Work that the main window's first paint needs and that can run on a second processor core while
-// the main thread sets up the application and the window: the font configuration, and decoding
-// the pictures shown at first paint. Windows built without it (the tests build them directly)
-// load the same pictures on the spot.
+// What the main window's first paint needs, made cheap: the font configuration is read on a
+// second processor core while the main thread sets up the application and the window, and the
+// pictures of the first paint are built into the program already decoded (BakedPicture.h).
+#include <QImage>
 #include <QPixmap>
 #include <QString>
-#include <QStringList>
 
 namespace firstpaint {
 
 // Starts reading the font configuration; may be called before the application object exists.
 void StartFonts();
-// Starts decoding the pictures at `paths` (resources); call with the application object in place.
-void StartPictures(const QStringList &paths);
-// Waits for everything started (each piece is waited for once; later calls return at once).
+// Waits for the font configuration (once; later calls return at once).
 void Finish();
-// The picture at `path`: the one decoded ahead when it was started, otherwise loaded now.
+// The picture of resource `path` (":/pictures/NAME.png") from its baked copy when the program
+// holds one, otherwise decoded from `path`.
 QPixmap Pixmap(const QString &path);
+// The baked copy of `path` (null when there is none), sharing the program's bytes.
+QImage Baked(const QString &path);
 
 } // namespace firstpaint

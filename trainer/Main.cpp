@@ -28,6 +28,7 @@
 #include <QRegularExpression>
 
 #include <functional>
+#include <utility>
 
 TForm1 *Form1 = nullptr;
 
@@ -74,8 +75,6 @@ TForm1::TForm1(QWidget *parent, HiddenPages hiddenPages) : QWidget(parent)
     setFixedSize(819, 547);
 
     page0.setupUi(ui.TabSheet1);
-    Playback.SetUp(ui.TabSheet3, this);
-    CreateSilenceNotices();
 
     // Help menu; F1 works anywhere in the window because the item is also the window's action.
     PopupMenu1 = new QMenu(this);
@@ -126,23 +125,23 @@ TForm1::TForm1(QWidget *parent, HiddenPages hiddenPages) : QWidget(parent)
     page0.Edit3->installEventFilter(router);
     page0.SpeedButton17->installEventFilter(router);
 
-    InitSoundPage();
     InitAudioPages();
     InitExamPages();
-    // The pictures of the first paint come last: they may still be decoding on another core.
-    const QStringList pictures = FirstPaintPictures();
-    page0.ImageWelcome->setPixmap(firstpaint::Pixmap(pictures.at(0)));
-    ui.Image34->setPixmap(firstpaint::Pixmap(pictures.at(1)));
-    ui.Image33->setPixmap(firstpaint::Pixmap(pictures.at(2)));
+    // The pictures of the first paint, from their decoded copies.
+    const auto picture = [](const char *name) {
+        return firstpaint::Pixmap(QStringLiteral(":/pictures/%1.png").arg(QLatin1String(name)));
+    };
+    page0.ImageWelcome->setPixmap(picture("welcome"));
+    ui.Image34->setPixmap(picture("banner"));
+    ui.Image33->setPixmap(picture("clock"));
+    const std::pair<QAbstractButton *, const char *> icons[] = {
+        {page0.SpeedButton18, "cart"},   {page0.SpeedButton16, "view"},   {page0.SpeedButton4, "network"},
+        {page0.SpeedButton17, "help"},   {page0.SpeedButton19, "update"}, {page0.BitBtn2, "folder"}};
+    for (const auto &[button, name] : icons)
+        button->setIcon(QIcon(picture(name)));
     if (hiddenPages == HiddenPages::Now)
         SetUpHiddenPages();
     FormCreate();
-}
-
-QStringList TForm1::FirstPaintPictures()
-{
-    return {QStringLiteral(":/pictures/welcome.png"), QStringLiteral(":/pictures/banner.png"),
-            QStringLiteral(":/pictures/clock.png")};
 }
 
 void TForm1::SetUpHiddenPages()
@@ -150,6 +149,8 @@ void TForm1::SetUpHiddenPages()
     if (m_hiddenPagesReady)
         return;
     m_hiddenPagesReady = true;
+    InitSoundPage();
+    InitMusicPage();
     page4.setupUi(ui.TabSheet5);
     page5.setupUi(ui.TabSheet6);
     page6.setupUi(ui.TabSheet7);
@@ -172,6 +173,7 @@ void TForm1::SetUpHiddenPages()
         connect(Playback.AnswerRows[r - 1].play, &QToolButton::clicked, this, [this, r] { AnswerPlayClick(r); });
         connect(Playback.AnswerRows[r - 1].stop, &QToolButton::clicked, this, [this, r] { AnswerStopClick(r); });
     }
+    CreateSilenceNotices();
 }
 
 TForm1::~TForm1() = default;

@@ -39,14 +39,12 @@
 class TForm1 : public QWidget {
     Q_OBJECT
 public:
-    // The pages the window does not show first (3 to 16, but for the sound and music pages) are
-    // set up by the constructor, or with HiddenPages::Later by SetUpHiddenPages(), which the
-    // program calls after the first paint while the window is still disabled.
+    // The pages the window does not show first (1 to 16) are set up by the constructor, or with
+    // HiddenPages::Later by SetUpHiddenPages(), which the program calls after the first paint
+    // while the window is still disabled.
     enum class HiddenPages { Now, Later };
     explicit TForm1(QWidget *parent = nullptr, HiddenPages hiddenPages = HiddenPages::Now);
     void SetUpHiddenPages(); // once; later calls do nothing
-    // The pictures the start page shows at the window's first paint (decoded ahead by main()).
-    static QStringList FirstPaintPictures();
     ~TForm1() override;
 
     Ui::TForm1 ui;
@@ -177,7 +175,7 @@ public:
     audio::LevelMeter *&MicMeter = Sound.MicMeter; // owned by the window
     bool &MixerOpened = Sound.MixerOpened;          // the meter runs and must be released
     bool &ErrorSetSound = Sound.ErrorSetSound;      // reported by "Далее >>" of page 1
-    void InitSoundPage(); // page 1 form and its connections; called by the constructor
+    void InitSoundPage(); // page 1 form and its connections; with the hidden pages
     // The first of FormShowSteps: device lists, volumes, meter start. Without a playback device
     // the program is ending (ApplicationTerminating()) and FormShowSteps stops after it.
     void SetUpSoundDevices();
@@ -212,7 +210,8 @@ public:
     QTimer *&MusicTimer = Playback.MusicTimer; // melody loop, 500 ms
     bool &MusicPlay = Playback.MusicPlay;
 
-    void InitAudioPages(); // the rows' connections, the space bar
+    void InitAudioPages(); // the players, their timers, the space bar; called by the constructor
+    void InitMusicPage();  // page 2 form and its rows' connections; with the hidden pages
     // Deletes the file at NewFileName, closes the recorder and writes a new answer file there
     // holding one millisecond of silence. True when the file was written.
     bool CreateNewWave(const QString &NewFileName);

@@ -62,7 +62,7 @@ private:
 
 void TForm1::InitAudioPages()
 {
-    page2.Memo1->setPlainText(kMusicText);
+    Playback.SetUp(this);
     Playback.context = {
         [this] { return RootDir; },
         [this] { return RecDir; },
@@ -72,7 +72,13 @@ void TForm1::InitAudioPages()
     };
     connect(Timer2, &QTimer::timeout, this, &TForm1::Timer2Timer);
     connect(MusicTimer, &QTimer::timeout, this, &TForm1::MusicTimerTimer);
+    qApp->installEventFilter(new SpaceBarHook(this));
+}
 
+void TForm1::InitMusicPage()
+{
+    Playback.SetUpMusic(ui.TabSheet3);
+    page2.Memo1->setPlainText(kMusicText);
     QRadioButton *radios[4] = {page2.RadioButton1, page2.RadioButton2, page2.RadioButton3, page2.RadioButton4};
     for (int r = 1; r <= 4; ++r)
         connect(radios[r - 1], &QRadioButton::clicked, this, [this, r] { RadioButtonClick(r); });
@@ -82,8 +88,6 @@ void TForm1::InitAudioPages()
     }
     connect(page2.Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     connect(page2.Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
-
-    qApp->installEventFilter(new SpaceBarHook(this));
 }
 
 // ---- Recording and cues ----

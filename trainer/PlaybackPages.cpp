@@ -46,14 +46,9 @@ QString AnswerFileName(int row) { return QStringLiteral("Answer%1.wav").arg(row)
 
 } // namespace
 
-void PlaybackPages::SetUp(QWidget *musicTab, QWidget *window)
+void PlaybackPages::SetUp(QWidget *window)
 {
     m_window = window;
-    music.setupUi(musicTab);
-    MelodyRows[0] = {music.SpeedButton1, music.SpeedButton5, music.TrackBar3};
-    MelodyRows[1] = {music.SpeedButton2, music.SpeedButton6, music.TrackBar4};
-    MelodyRows[2] = {music.SpeedButton3, music.SpeedButton7, music.TrackBar5};
-
     MediaPlayer1 = new audio::MediaPlayer(window);
     MediaPlayer1->setObjectName(QStringLiteral("MediaPlayer1"));
     MediaPlayer2 = new audio::MediaPlayer(window);
@@ -67,6 +62,14 @@ void PlaybackPages::SetUp(QWidget *musicTab, QWidget *window)
     MusicTimer = new QTimer(window);
     MusicTimer->setObjectName(QStringLiteral("MusicTimer"));
     MusicTimer->setInterval(500);
+}
+
+void PlaybackPages::SetUpMusic(QWidget *musicTab)
+{
+    music.setupUi(musicTab);
+    MelodyRows[0] = {music.SpeedButton1, music.SpeedButton5, music.TrackBar3};
+    MelodyRows[1] = {music.SpeedButton2, music.SpeedButton6, music.TrackBar4};
+    MelodyRows[2] = {music.SpeedButton3, music.SpeedButton7, music.TrackBar5};
 }
 
 void PlaybackPages::SetUpFinish(QWidget *finishTab)

@@ -19,9 +19,11 @@ public:
     PlaybackPages(const PlaybackPages &) = delete;
     PlaybackPages &operator=(const PlaybackPages &) = delete;
 
-    // Sets the music form up on its tab page and creates the players and timers as children
-    // of `window` (named after them); `window` parents the boxes too.
-    void SetUp(QWidget *musicTab, QWidget *window);
+    // Creates the players and timers as children of `window` (named after them); `window`
+    // parents the boxes too.
+    void SetUp(QWidget *window);
+    // Sets the music form up on its tab page (once, before the music page can be reached).
+    void SetUpMusic(QWidget *musicTab);
     // Sets the finish form up on its tab page (once, before the finish page can be reached).
     void SetUpFinish(QWidget *finishTab);
 

@@ -34,14 +34,12 @@ int main(int argc, char *argv[])
     // Qt's FFmpeg media back end plays and seeks reliably; GStreamer stays the fallback.
     if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
         qputenv("QT_MEDIA_BACKEND", "ffmpeg");
-    // The fonts and the start page's picture are read on another core while the application and
-    // the main window are set up.
+    // The fonts are read on another core while the application and the main window are set up.
     firstpaint::StartFonts();
     OrvikApplication app(argc, argv);
-    firstpaint::StartPictures(TForm1::FirstPaintPictures());
     SetApplicationTitle(QStringLiteral("Станция записи ответов OrvikОГЭ English Персональная версия"));
     app.setQuitOnLastWindowClosed(false);
-    app.setWindowIcon(QIcon(QStringLiteral(":/pictures/appicon.png")));
+    app.setWindowIcon(QIcon(firstpaint::Pixmap(QStringLiteral(":/pictures/appicon.png"))));
     // Held while the trainer runs (released by the system however it ends): the uninstaller
     // refuses to remove the data folder while any account uses it.
     const desktop::RunLock runLock(ToPath(RunLockFile()));

@@ -1,5 +1,6 @@
 // The main window without showing it: identification rule, Enter, wizard order, closing during
 // a run, finish page, "Завершить", record folder and the desktop opener.
+#include "BakedPicture.h"
 #include "FirstPaint.h"
 #include "MainTestSupport.h"
 #include "Records.h"
@@ -9,6 +10,8 @@
 #include <QCloseEvent>
 #include <QDate>
 #include <QFileInfo>
+
+#include <utility>
 
 namespace {
 
@@ -48,27 +51,68 @@ TEST_F(MainWindowTest, StartsOnPageZeroWithWelcomeHeader)
     EXPECT_TRUE(form->AutoVerUpdate);
 }
 
-// Pictures decoded ahead on another thread are the ones the window would load itself, whether the
-// window takes them decoded ahead or (the second time, or when none was started) loads them.
+// The pictures of the first paint come from copies built into the program already decoded: each
+// holds the pixels and the pixel format of its PNG file as a pixmap loads it, and the window
+// shows exactly those.
 TEST_F(MainWindowTest, FirstPaintPicturesAsLoadedOnTheSpot)
 {
-    const auto pixels = [](const QPixmap &pixmap) {
-        return pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
-    };
-    const QStringList pictures = TForm1::FirstPaintPictures();
-    ASSERT_EQ(pictures.size(), 3);
-    firstpaint::StartPictures(pictures);
-    for (const QString &path : pictures) {
+    const auto pixels = [](const QPixmap &pixmap) { return pixmap.toImage(); };
+    const auto picture = [](const char *name) { return QStringLiteral(":/pictures/%1.png").arg(QLatin1String(name)); };
+    const QStringList bakedNames = QDir(QStringLiteral(":/firstpaint")).entryList();
+    ASSERT_EQ(bakedNames.size(), 10);
+    for (const QString &name : bakedNames) {
+        const QString path = QStringLiteral(":/pictures/") + QFileInfo(name).completeBaseName() + QStringLiteral(".png");
         SCOPED_TRACE(path.toStdString());
         const QImage expected = pixels(QPixmap(path));
         ASSERT_FALSE(expected.isNull());
+        ASSERT_FALSE(firstpaint::Baked(path).isNull());
         EXPECT_EQ(pixels(firstpaint::Pixmap(path)), expected);
-        EXPECT_EQ(pixels(firstpaint::Pixmap(path)), expected);
+        EXPECT_EQ(pixels(firstpaint::Pixmap(path)).format(), expected.format());
     }
-    firstpaint::Finish();
-    EXPECT_EQ(pixels(form->page0.ImageWelcome->pixmap()), pixels(QPixmap(pictures.at(0))));
-    EXPECT_EQ(pixels(form->ui.Image34->pixmap()), pixels(QPixmap(pictures.at(1))));
-    EXPECT_EQ(pixels(form->ui.Image33->pixmap()), pixels(QPixmap(pictures.at(2))));
+    // A picture without a baked copy is loaded from its file.
+    EXPECT_TRUE(firstpaint::Baked(picture("task1")).isNull());
+    EXPECT_EQ(pixels(firstpaint::Pixmap(picture("task1"))), pixels(QPixmap(picture("task1"))));
+
+    EXPECT_EQ(pixels(form->page0.ImageWelcome->pixmap()), pixels(QPixmap(picture("welcome"))));
+    EXPECT_EQ(pixels(form->ui.Image34->pixmap()), pixels(QPixmap(picture("banner"))));
+    EXPECT_EQ(pixels(form->ui.Image33->pixmap()), pixels(QPixmap(picture("clock"))));
+    const std::pair<QAbstractButton *, const char *> icons[] = {
+        {form->page0.SpeedButton18, "cart"},   {form->page0.SpeedButton16, "view"},
+        {form->page0.SpeedButton4, "network"}, {form->page0.SpeedButton17, "help"},
+        {form->page0.SpeedButton19, "update"}, {form->page0.BitBtn2, "folder"}};
+    for (const auto &[button, name] : icons) {
+        SCOPED_TRACE(name);
+        const QIcon fromFile(picture(name));
+        for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled})
+            EXPECT_EQ(pixels(button->icon().pixmap(button->iconSize(), mode)),
+                      pixels(fromFile.pixmap(button->iconSize(), mode)));
+    }
+}
+
+// Bytes that are not a whole baked picture give no picture.
+TEST(BakedPicture, RefusesWhatIsNotAWholePicture)
+{
+    QImage image(3, 2, QImage::Format_ARGB32_Premultiplied);
+    image.fill(qRgba(10, 20, 30, 128));
+    const QByteArray good = baked::Bake(image);
+    ASSERT_EQ(good.size(), 16 + 3 * 2 * 4);
+    EXPECT_EQ(baked::Wrap(good), image);
+    const auto changed = [&good](int at, char value) { QByteArray b = good; b[at] = value; return b; };
+    const struct {
+        const char *what;
+        QByteArray bytes;
+    } cases[] = {
+        {"empty", {}},
+        {"header only", good.left(16)},
+        {"a pixel short", good.left(good.size() - 4)},
+        {"a byte over", good + 'x'},
+        {"another mark", changed(0, 'X')},
+        {"no width", changed(4, 0)},
+        {"another pixel format", changed(12, char(QImage::Format_RGB888))},
+    };
+    for (const auto &c : cases)
+        EXPECT_TRUE(baked::Wrap(c.bytes).isNull()) << c.what;
+    EXPECT_TRUE(baked::Bake(image.convertToFormat(QImage::Format_RGB888)).isEmpty());
 }
 
 TEST_F(MainWindowTest, SettingsReadAtCreation)
@@ -205,6 +249,8 @@ TEST_F(MainWindowTest, HiddenPagesSetUpLaterMatchTheWindowBuiltAtOnce)
     Form1 = form.get();
     EXPECT_EQ(Page(), 0);
     EXPECT_EQ(widgetNames(form->ui.TabSheet1), atOnce[0]);
+    EXPECT_TRUE(widgetNames(form->ui.TabSheet2).isEmpty());  // sound page
+    EXPECT_TRUE(widgetNames(form->ui.TabSheet3).isEmpty());  // music page
     EXPECT_TRUE(widgetNames(form->ui.TabSheet5).isEmpty());  // page 4
     EXPECT_TRUE(widgetNames(form->ui.TabSheet20).isEmpty()); // finish page
     form->page0.Edit1->setText(QStringLiteral("Иванов"));
