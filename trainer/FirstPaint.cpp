@@ -4,6 +4,7 @@
 #include "Desktop.h"
 
 #include <QFileInfo>
+#include <QImageReader>
 #include <QResource>
 
 #include <future>
@@ -15,6 +16,7 @@ namespace {
 struct Work {
     std::mutex mutex;
     std::future<void> fonts;
+    std::future<void> imageFormats;
 };
 
 Work &TheWork()
@@ -35,12 +37,28 @@ void StartFonts()
         work.fonts = std::async(std::launch::async, [] { desktop::LoadFontConfiguration(); });
 }
 
+void StartImageFormats()
+{
+    Work &work = TheWork();
+    const std::lock_guard<std::mutex> lock(work.mutex);
+    if (!work.imageFormats.valid()) {
+        // Reading a PNG by its file name asks every format plugin before the built-in reader;
+        // Qt hands the plugins' instances to the main thread.
+        work.imageFormats = std::async(std::launch::async, [] {
+            QImageReader reader(kPictures + QStringLiteral("cart.png"));
+            reader.read();
+        });
+    }
+}
+
 void Finish()
 {
     Work &work = TheWork();
     const std::lock_guard<std::mutex> lock(work.mutex);
-    if (work.fonts.valid())
-        work.fonts.get();
+    for (std::future<void> *started : {&work.fonts, &work.imageFormats}) {
+        if (started->valid())
+            started->get();
+    }
 }
 
 QImage Baked(const QString &path)

@@ -10,7 +10,10 @@ namespace firstpaint {
 
 // Starts reading the font configuration; may be called before the application object exists.
 void StartFonts();
-// Waits for the font configuration (once; later calls return at once).
+// Starts loading the image format plugins, which the first picture a style loads from a file
+// would otherwise load on the main thread; call with the application object in place.
+void StartImageFormats();
+// Waits for everything started (each piece once; later calls return at once).
 void Finish();
 // The picture of resource `path` (":/pictures/NAME.png") from its baked copy when the program
 // holds one, otherwise decoded from `path`.

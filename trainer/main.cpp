@@ -37,6 +37,7 @@ int main(int argc, char *argv[])
     // The fonts are read on another core while the application and the main window are set up.
     firstpaint::StartFonts();
     OrvikApplication app(argc, argv);
+    firstpaint::StartImageFormats();
     SetApplicationTitle(QStringLiteral("Станция записи ответов OrvikОГЭ English Персональная версия"));
     app.setQuitOnLastWindowClosed(false);
     app.setWindowIcon(QIcon(firstpaint::Pixmap(QStringLiteral(":/pictures/appicon.png"))));

@@ -7,6 +7,7 @@
 #include "Tolmira.h"
 #include "WavFile.h"
 
+#include <QBuffer>
 #include <QCloseEvent>
 #include <QDate>
 #include <QFileInfo>
@@ -87,6 +88,23 @@ TEST_F(MainWindowTest, FirstPaintPicturesAsLoadedOnTheSpot)
             EXPECT_EQ(pixels(button->icon().pixmap(button->iconSize(), mode)),
                       pixels(fromFile.pixmap(button->iconSize(), mode)));
     }
+}
+
+// The image format plugins loaded on another thread serve the main thread afterwards.
+TEST_F(MainWindowTest, ImageFormatsLoadedAheadServeTheWindow)
+{
+    firstpaint::StartImageFormats();
+    firstpaint::Finish();
+    QImage picture(8, 6, QImage::Format_RGB32);
+    picture.fill(qRgb(200, 40, 40));
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(picture.save(&buffer, "JPG"));
+    const QImage read = QImage::fromData(jpeg, "JPG");
+    ASSERT_EQ(read.size(), picture.size());
+    EXPECT_NEAR(qRed(read.pixel(4, 3)), 200, 8);
+    EXPECT_FALSE(QPixmap(QStringLiteral(":/pictures/task1.png")).isNull());
 }
 
 // Bytes that are not a whole baked picture give no picture.
