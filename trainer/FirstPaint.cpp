@@ -5,6 +5,8 @@
 
 #include <QFileInfo>
 #include <QImageReader>
+#include <QProxyStyle>
+#include <QStyleOption>
 #include <QResource>
 
 #include <future>
@@ -26,6 +28,39 @@ Work &TheWork()
 }
 
 const QString kPictures = QStringLiteral(":/pictures/");
+
+// The application's style but for the disabled look of one picture, made ahead on another thread
+// by the same style code.
+class DisabledLookStyle : public QProxyStyle {
+public:
+    DisabledLookStyle(const QPixmap &picture, const QStyleOption &option, QObject *owner)
+        : m_pictureKey(picture.cacheKey()), m_window(option.palette.color(QPalette::Disabled, QPalette::Window))
+    {
+        setParent(owner);
+        const QStyle *base = baseStyle(); // made here, on the main thread
+        m_look = std::async(std::launch::async, [base, picture, option] {
+            return base->generatedIconPixmap(QIcon::Disabled, picture, &option);
+        });
+    }
+
+    QPixmap generatedIconPixmap(QIcon::Mode mode, const QPixmap &pixmap, const QStyleOption *option) const override
+    {
+        if (mode == QIcon::Disabled && option && pixmap.cacheKey() == m_pictureKey
+            && option->palette.color(QPalette::Disabled, QPalette::Window) == m_window) {
+            if (m_look.valid())
+                m_made = m_look.get();
+            if (!m_made.isNull())
+                return m_made;
+        }
+        return QProxyStyle::generatedIconPixmap(mode, pixmap, option);
+    }
+
+private:
+    const qint64 m_pictureKey;
+    const QColor m_window;
+    mutable std::future<QPixmap> m_look;
+    mutable QPixmap m_made;
+};
 
 } // namespace
 
@@ -49,6 +84,17 @@ void StartImageFormats()
             reader.read();
         });
     }
+}
+
+void StartDisabledLook(QLabel *label)
+{
+    const QPixmap picture = label->pixmap();
+    if (picture.isNull())
+        return;
+    QStyleOption option;
+    option.initFrom(label);
+    // Owned by the window, which outlives the label and its style.
+    label->setStyle(new DisabledLookStyle(picture, option, label->window()));
 }
 
 void Finish()

@@ -3,6 +3,7 @@
 // second processor core while the main thread sets up the application and the window, and the
 // pictures of the first paint are built into the program already decoded (BakedPicture.h).
 #include <QImage>
+#include <QLabel>
 #include <QPixmap>
 #include <QString>
 
@@ -13,6 +14,9 @@ void StartFonts();
 // Starts loading the image format plugins, which the first picture a style loads from a file
 // would otherwise load on the main thread; call with the application object in place.
 void StartImageFormats();
+// Makes the disabled look of `label`'s picture (the window's first paint shows it disabled) on a
+// second core, and has the label draw that one while its picture and palette stay as they are.
+void StartDisabledLook(QLabel *label);
 // Waits for everything started (each piece once; later calls return at once).
 void Finish();
 // The picture of resource `path` (":/pictures/NAME.png") from its baked copy when the program

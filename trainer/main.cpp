@@ -48,6 +48,10 @@ int main(int argc, char *argv[])
     const QPointer<TForm1> mainWindow(CreateMainWindow());
     QObject::connect(Form1, &QObject::destroyed, &app, &QCoreApplication::quit);
     Form1->setAttribute(Qt::WA_DeleteOnClose);
+    // The first paint shows the window disabled: the gray look of its two large pictures is made
+    // on another core meanwhile.
+    firstpaint::StartDisabledLook(Form1->page0.ImageWelcome);
+    firstpaint::StartDisabledLook(Form1->ui.Image34);
     // The window appears first, disabled; its hidden pages, the other windows, the devices, the
     // meter, the loading window and the update check follow its first paint, before the event
     // loop proper (as they would inside show()).

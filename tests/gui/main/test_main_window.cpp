@@ -107,6 +107,34 @@ TEST_F(MainWindowTest, ImageFormatsLoadedAheadServeTheWindow)
     EXPECT_FALSE(QPixmap(QStringLiteral(":/pictures/task1.png")).isNull());
 }
 
+// The disabled look made ahead is the one the style makes on the spot, for the window's pictures;
+// a picture set afterwards is drawn with its own disabled look.
+TEST_F(MainWindowTest, DisabledLookMadeAheadAsOnTheSpot)
+{
+    const auto drawn = [](QLabel *label) { return label->grab().toImage(); };
+    QLabel *welcome = form->page0.ImageWelcome;
+    const QPixmap welcomePicture = welcome->pixmap();
+    const QPixmap other = firstpaint::Pixmap(QStringLiteral(":/pictures/task1.png"));
+    welcome->setPixmap(other);
+    const QImage otherEnabled = drawn(welcome);
+    form->setEnabled(false);
+    const QImage otherDisabled = drawn(welcome);
+    ASSERT_NE(otherDisabled, otherEnabled);
+    welcome->setPixmap(welcomePicture);
+
+    for (QLabel *label : {welcome, form->ui.Image34}) {
+        SCOPED_TRACE(label->objectName().toStdString());
+        const QImage onTheSpot = drawn(label);
+        firstpaint::StartDisabledLook(label);
+        EXPECT_EQ(drawn(label), onTheSpot);
+        EXPECT_EQ(drawn(label), onTheSpot);
+    }
+    welcome->setPixmap(other);
+    EXPECT_EQ(drawn(welcome), otherDisabled);
+    form->setEnabled(true);
+    EXPECT_EQ(drawn(welcome), otherEnabled);
+}
+
 // Bytes that are not a whole baked picture give no picture.
 TEST(BakedPicture, RefusesWhatIsNotAWholePicture)
 {
