@@ -5,9 +5,10 @@
 
 #include <QFileInfo>
 #include <QImageReader>
+#include <QLabel>
 #include <QProxyStyle>
-#include <QStyleOption>
 #include <QResource>
+#include <QStyleOption>
 
 #include <future>
 #include <mutex>

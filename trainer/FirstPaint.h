@@ -1,11 +1,13 @@
 #pragma once
-// What the main window's first paint needs, made cheap: the font configuration is read on a
-// second processor core while the main thread sets up the application and the window, and the
-// pictures of the first paint are built into the program already decoded (BakedPicture.h).
+// What the main window's first paint needs, made cheap: the pictures of the first paint are built
+// into the program already decoded (BakedPicture.h); the font configuration, the image format
+// plugins and the gray look of the large pictures are made on a second processor core while the
+// main thread sets up the application and the window.
 #include <QImage>
-#include <QLabel>
 #include <QPixmap>
 #include <QString>
+
+class QLabel;
 
 namespace firstpaint {
 
