@@ -18,6 +18,7 @@
 #include "WaveLength.h"
 #include "viewOGE.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDate>
 #include <QDir>
@@ -26,6 +27,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QRegularExpression>
+#include <QTabBar>
 
 #include <functional>
 #include <utility>
@@ -52,6 +54,20 @@ private:
     Handler m_handler;
 };
 
+// Text in `color` whatever the state of the window (a style sheet's "color").
+void SetTextColor(QWidget *widget, const QColor &color)
+{
+    QPalette palette = widget->palette();
+    QColor placeholder = color;
+    placeholder.setAlpha(128);
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+            palette.setColor(group, role, color);
+        palette.setColor(group, QPalette::PlaceholderText, placeholder);
+    }
+    widget->setPalette(palette);
+}
+
 // Tahoma is the window's font; where it is missing the machine's DejaVu Sans stands in.
 void SubstituteMissingTahoma()
 {
@@ -69,12 +85,18 @@ TForm1::TForm1(QWidget *parent, HiddenPages hiddenPages) : QWidget(parent)
 {
     SubstituteMissingTahoma();
     ui.setupUi(this);
+    SetUpLook();
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                    | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowCloseButtonHint);
     setFixedSize(819, 547);
 
     page0.setupUi(ui.TabSheet1);
+    // The start page's title in green, its introduction on the page's own background.
+    SetTextColor(page0.LabelWelcome, QColor(0x2e, 0x8b, 0x3a));
+    QPalette memo = page0.Memo1->palette();
+    memo.setColor(QPalette::Base, Qt::transparent);
+    page0.Memo1->setPalette(memo);
 
     // Help menu; F1 works anywhere in the window because the item is also the window's action.
     PopupMenu1 = new QMenu(this);
@@ -203,6 +225,35 @@ QString TForm1::VendorPageUrl() const
     if (!hostRule.match(host).hasMatch())
         host = kDefaultVendorHost;
     return QStringLiteral("https://") + host + QStringLiteral("/OrvikOGE.php");
+}
+
+void TForm1::SetUpLook()
+{
+    // Only the (hidden) tab bar has a style sheet: under one, every page would be polished and
+    // painted by the slower style-sheet style.
+    ui.PageControl1->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { height: 40px; }"));
+    // The pages and the header band write in the application's font; the window's own font
+    // serves its other parts.
+    for (int i = 0; i < ui.PageControl1->count(); ++i)
+        ui.PageControl1->widget(i)->setFont(QApplication::font());
+    ui.Panel1->setFont(QApplication::font());
+    // The header band is white behind its pictures; what is on it keeps the window's colours
+    // (the banner's gray look is made from them).
+    const QPalette::ColorRole backgroundRoles[] = {QPalette::Window, QPalette::Button, QPalette::Base};
+    QPalette band = palette();
+    for (const QPalette::ColorRole role : backgroundRoles)
+        band.setColor(role, Qt::white);
+    ui.Panel1->setPalette(band);
+    for (QWidget *child : ui.Panel1->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        QPalette own = child->palette();
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+            for (const QPalette::ColorRole role : backgroundRoles)
+                own.setColor(group, role, palette().color(group, role));
+        }
+        child->setPalette(own);
+    }
+    for (QLabel *label : {ui.Label118, ui.Label119, ui.Label120})
+        SetTextColor(label, QColor(0x1f, 0x3f, 0x73));
 }
 
 void TForm1::FormCreate()

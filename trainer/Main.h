@@ -289,6 +289,9 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // The header band's and the pages' colours and fonts.
+    void SetUpLook();
+
     bool m_shown = false;
     bool m_hiddenPagesReady = false;
 };

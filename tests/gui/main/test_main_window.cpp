@@ -7,10 +7,15 @@
 #include "Tolmira.h"
 #include "WavFile.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QCloseEvent>
 #include <QDate>
 #include <QFileInfo>
+#include <QFont>
+#include <QLabel>
+#include <QPalette>
+#include <QTabBar>
 
 #include <utility>
 
@@ -133,6 +138,56 @@ TEST_F(MainWindowTest, DisabledLookMadeAheadAsOnTheSpot)
     EXPECT_EQ(drawn(welcome), otherDisabled);
     form->setEnabled(true);
     EXPECT_EQ(drawn(welcome), otherEnabled);
+}
+
+// The header band and the start page get their colours without style sheets (under one, a whole
+// page is polished and painted by the slower style-sheet style) and look exactly as the style
+// sheets made them look, enabled and disabled (as at the first paint). Their texts are in the
+// application's font, as they were under the page control's style sheet.
+TEST_F(MainWindowTest, StartPageLooksAsItsStyleSheetsMadeIt)
+{
+    QTabBar *tabBar = form->ui.PageControl1->tabBar();
+    const QString applicationFamily = QApplication::font().family();
+    for (QWidget *widget : form->findChildren<QWidget *>()) {
+        if (!widget->isVisibleTo(form.get()) || widget == tabBar || tabBar->isAncestorOf(widget))
+            continue;
+        SCOPED_TRACE(widget->objectName().toStdString());
+        EXPECT_TRUE(widget->styleSheet().isEmpty());
+        if (form->ui.TabSheet1->isAncestorOf(widget) || form->ui.Panel1->isAncestorOf(widget)) {
+            EXPECT_EQ(widget->font().family(), applicationFamily);
+        }
+    }
+    EXPECT_EQ(form->page0.Edit1->font(), QApplication::font());
+
+    // The same window with its own colours taken back and the style sheets put on.
+    TForm1 styled;
+    Form1 = form.get();
+    styled.ui.PageControl1->tabBar()->setStyleSheet({});
+    styled.ui.PageControl1->setStyleSheet(QStringLiteral("QTabBar::tab { height: 40px; }"));
+    styled.ui.Panel1->setPalette(QPalette());
+    for (QWidget *child : styled.ui.Panel1->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        child->setPalette(QPalette());
+    styled.ui.Panel1->setStyleSheet(QStringLiteral("QFrame#Panel1 { background: white; }"));
+    for (QLabel *label : {styled.ui.Label118, styled.ui.Label119, styled.ui.Label120}) {
+        label->setStyleSheet(QStringLiteral("color: #1f3f73;"));
+        label->show();
+    }
+    for (QLabel *label : {form->ui.Label118, form->ui.Label119, form->ui.Label120})
+        label->show();
+    styled.page0.LabelWelcome->setPalette(QPalette());
+    styled.page0.LabelWelcome->setStyleSheet(QStringLiteral("color: #2e8b3a;"));
+    styled.page0.Memo1->setPalette(QPalette());
+    styled.page0.Memo1->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
+
+    for (const bool enabled : {true, false}) {
+        SCOPED_TRACE(enabled ? "enabled" : "disabled");
+        form->setEnabled(enabled);
+        styled.setEnabled(enabled);
+        const QImage made = form->grab().toImage();
+        const QImage reference = styled.grab().toImage();
+        ASSERT_EQ(made.size(), reference.size());
+        EXPECT_TRUE(made == reference);
+    }
 }
 
 // Bytes that are not a whole baked picture give no picture.
