@@ -233,7 +233,7 @@ void TForm1::SetUpLook()
     // painted by the slower style-sheet style.
     ui.PageControl1->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { height: 40px; }"));
     // The pages and the header band write in the application's font; the window's own font
-    // serves its other parts.
+    // stays with the (hidden) tab bar.
     for (int i = 0; i < ui.PageControl1->count(); ++i)
         ui.PageControl1->widget(i)->setFont(QApplication::font());
     ui.Panel1->setFont(QApplication::font());
