@@ -227,6 +227,8 @@ QString TForm1::VendorPageUrl() const
     return QStringLiteral("https://") + host + QStringLiteral("/OrvikOGE.php");
 }
 
+// Runs before the pages' forms are set up, so that their widgets are made in these fonts rather
+// than changed to them (a font change would, for one, build the variant list's popup at once).
 void TForm1::SetUpLook()
 {
     // Only the (hidden) tab bar has a style sheet: under one, every page would be polished and

@@ -161,7 +161,7 @@ TEST_F(MainWindowTest, StartPageLooksAsItsStyleSheetsMadeIt)
 
     // The same window with its own colours taken back and the style sheets put on.
     TForm1 styled;
-    Form1 = form.get();
+    Form1 = form.get(); // the second window's constructor took the name
     styled.ui.PageControl1->tabBar()->setStyleSheet({});
     styled.ui.PageControl1->setStyleSheet(QStringLiteral("QTabBar::tab { height: 40px; }"));
     styled.ui.Panel1->setPalette(QPalette());
