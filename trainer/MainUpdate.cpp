@@ -184,6 +184,8 @@ void TForm1::SpeedButton19Click()
         else
             shell::OpenProgram(installer);
     } catch (const std::exception &) {
-        // The trainer is closing; a failed start is not reported.
+        // The installer was replaced meanwhile (a link, a folder, a pipe) or cannot start: the
+        // trainer still closes, but says that the update did not happen.
+        ShowMessageBox(nullptr, kErrorTitle, kFailed, MsgIcon::Error);
     }
 }

@@ -10,3 +10,11 @@ TForm1 *CreateTrainerWindows();
 // for later (TForm1::SetUpHiddenPages), then, once it has been painted, the windows it owns.
 TForm1 *CreateMainWindow();
 void CreateOwnedWindows();
+
+// The program's start after the windows are created: shows the main window disabled, waits
+// for its first paint, and queues its hidden pages, the windows it owns and its show steps
+// (devices, loading window, update check) for the event loop. Each step is an event of its
+// own, so an error escaping one reaches the application's error box like any handler's and
+// the following steps still run. The main window is deleted when it closes, and the
+// application quits then, wherever the closing was started. Run the event loop afterwards.
+void ShowMainWindowAndStart(TForm1 *form);

@@ -7,27 +7,8 @@
 #include "Paths.h"
 #include "TrainerWindows.h"
 
-#include <QElapsedTimer>
 #include <QIcon>
 #include <QPointer>
-#include <QTimer>
-#include <QWindow>
-
-namespace {
-
-// Handles events until the window has been exposed (and so painted), for two seconds at most.
-void WaitForFirstPaint(QWidget *window)
-{
-    const QPointer<QWidget> guard(window);
-    QTimer wake; // the wait below never sleeps longer than this
-    wake.start(50);
-    QElapsedTimer waited;
-    waited.start();
-    while (guard && guard->windowHandle() && !guard->windowHandle()->isExposed() && waited.elapsed() < 2000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-}
-
-} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -46,24 +27,14 @@ int main(int argc, char *argv[])
     const desktop::RunLock runLock(ToPath(RunLockFile()));
 
     const QPointer<TForm1> mainWindow(CreateMainWindow());
-    QObject::connect(Form1, &QObject::destroyed, &app, &QCoreApplication::quit);
-    Form1->setAttribute(Qt::WA_DeleteOnClose);
     // The first paint shows the window disabled: the gray look of its two large pictures is made
     // on another core meanwhile.
     firstpaint::StartDisabledLook(Form1->page0.ImageWelcome);
     firstpaint::StartDisabledLook(Form1->ui.Image34);
-    // The window appears first, disabled; its hidden pages, the other windows, the devices, the
-    // meter, the loading window and the update check follow its first paint, before the event
-    // loop proper (as they would inside show()).
-    Form1->DeferShowSteps = true;
-    Form1->show();
-    WaitForFirstPaint(Form1);
-    if (mainWindow) {
-        mainWindow->SetUpHiddenPages();
-        CreateOwnedWindows();
-        mainWindow->FormShowSteps();
-    }
+    ShowMainWindowAndStart(Form1);
     firstpaint::Finish();
+    if (!mainWindow)
+        return EndProcess(0); // closed before the event loop began
     const int result = app.exec();
 
     // Every answer file and setting is closed and written by now. Qt's sound-server teardown at

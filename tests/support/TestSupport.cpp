@@ -39,6 +39,8 @@ void MessageBoxRecorder::install()
 {
     SetMessageBoxHandler([this](const MessageBoxRequest &request) {
         boxes.push_back(request);
+        if (onShow)
+            onShow(request);
         if (request.buttons == MsgButtons::Ok)
             return MsgResult::Ok;
         if (answers.empty())

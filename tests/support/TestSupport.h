@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <functional>
 #include <iosfwd>
 #include <vector>
 
@@ -37,6 +38,8 @@ public:
     std::vector<MessageBoxRequest> boxes;
     // Answers for Yes/No boxes, taken in order; Yes when the list runs out.
     std::vector<MsgResult> answers;
+    // Called with each box as it shows, before it is answered (what a user might do meanwhile).
+    std::function<void(const MessageBoxRequest &)> onShow;
     QString texts() const; // all texts, one per line
     // Installs the recorder again (after a test let real boxes show with SetMessageBoxHandler({})).
     void install();

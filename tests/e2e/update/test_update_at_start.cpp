@@ -1,7 +1,16 @@
 // The automatic update check at the main window's first showing (on the private sound server,
 // so that the showing runs as at a real start) and the about box's switch of it.
 #include "About.h"
+#include "LoadingWindow.h"
+#include "ProxySet.h"
+#include "VerSound.h"
+#include "viewOGE.h"
+#include "TrainerWindows.h"
 #include "UpdateRig.h"
+
+#include <QComboBox>
+#include <QPointer>
+#include <QTimer>
 
 #include <QCheckBox>
 #include <QFile>
@@ -129,6 +138,91 @@ TEST_F(UpdateAtStartTest, AboutBoxSwitchIsWrittenAtOnceAndTakesEffectAtTheNextSt
     Form7->Label6Click();
     EXPECT_EQ(Opened(2).value(1), QStringLiteral("https://%1/").arg(rig.Host()));
     EXPECT_TRUE(boxes.boxes.empty()) << boxes.texts().toStdString();
+}
+
+// The program's own start (ShowMainWindowAndStart): the window and the windows it owns as
+// main() creates them, the steps run from the event loop.
+class ProgramStartTest : public UpdateAtStartTest {
+protected:
+    void TearDown() override
+    {
+        // Closed as a student closes it: its closing steps run, and it deletes itself.
+        if (started)
+            started->close();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return started.isNull(); }, 5000));
+        Form1 = nullptr;
+        Form2 = nullptr;
+        Form5 = nullptr;
+        Form6 = nullptr;
+        Form7 = nullptr;
+        Form8 = nullptr;
+        Form9 = nullptr;
+        UpdateAtStartTest::TearDown();
+    }
+    // The stored pack 0, so that the start also works when the vendor's list fails.
+    void StorePack0() const
+    {
+        WriteFileBytes(env.dataFolder() + QStringLiteral("Variants/OGE/Pack0/0.ovfp"),
+                       ReadFileBytes(QStringLiteral(VARIANT0_ARCHIVE)));
+        WriteFileBytes(rig.Www() + QStringLiteral("OrvikEGEOGE/auto.php"), "<list>,</list>");
+    }
+    void StartAsTheProgram()
+    {
+        started = CreateMainWindow();
+        started->UpdateWaitMs = [] { return 0; };
+        ShowMainWindowAndStart(started);
+    }
+    QPointer<TForm1> started;
+};
+
+TEST_F(ProgramStartTest, AnErrorOfTheCheckAtStartShowsTheErrorBoxAndTheWindowStaysUsable)
+{
+    StorePack0();
+    WriteFileBytes(rig.Www() + kListUrlPath.mid(1), "OrvikOGE\r\n11\r\n");
+    // A file where the user's temporary folder belongs: the check cannot keep its list.
+    const QString temp = QDir::cleanPath(UserTempFolderPath());
+    QDir(temp).removeRecursively();
+    WriteFileBytes(temp, "not a folder");
+    StartAsTheProgram();
+    started->StartInstaller = [](const QString &) { ADD_FAILURE() << "nothing is started"; };
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return started && started->isEnabled() && Form5 && !Form5->isVisible(); }, 15000))
+        << boxes.texts().toStdString();
+    ASSERT_EQ(boxes.boxes.size(), 1u) << boxes.texts().toStdString();
+    EXPECT_TRUE(boxes.boxes[0].text.contains(QStringLiteral("Временная папка"))) << boxes.texts().toStdString();
+    EXPECT_FALSE(ApplicationTerminating());
+    // The rest of the start ran: the variant is listed, the hidden pages and the windows exist.
+    EXPECT_EQ(started->page0.ComboBox1->currentText(), QStringLiteral("Вариант 0"));
+    EXPECT_NE(Form2, nullptr);
+    EXPECT_NE(Form9, nullptr);
+    EXPECT_EQ(started->focusWidget(), started->page0.Edit1);
+}
+
+TEST_F(ProgramStartTest, AnUpdateAcceptedAtStartEndsTheEventLoop)
+{
+    StorePack0();
+    WriteFileBytes(rig.Www() + kListUrlPath.mid(1), "OrvikOGE\r\n11\r\n");
+    WriteFileBytes(rig.Www() + kInstallerUrlPath.mid(1), StandInInstaller());
+    boxes.answers = {MsgResult::Yes, MsgResult::Yes};
+    QStringList events;
+    StartAsTheProgram();
+    started->StartInstaller = [&](const QString &installer) { events << QFileInfo(installer).fileName(); };
+
+    // The program's event loop: it must end once the window has closed.
+    bool timedOut = false;
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        timedOut = true;
+        QCoreApplication::exit(1);
+    });
+    guard.start(20000);
+    const int result = QCoreApplication::exec();
+    EXPECT_FALSE(timedOut) << "the event loop went on after the window closed; " << boxes.texts().toStdString();
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(started.isNull()) << "the main window is deleted when it closes";
+    EXPECT_EQ(events, QStringList{kInstallerName});
+    EXPECT_EQ(MessageNumbers(boxes.boxes), std::vector<int>({4, 5}));
 }
 
 } // namespace

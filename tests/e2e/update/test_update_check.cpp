@@ -11,6 +11,8 @@
 #include <QProgressBar>
 #include <QTimer>
 
+#include <sys/stat.h>
+
 using namespace update_rig;
 
 namespace {
@@ -246,6 +248,45 @@ TEST_F(UpdateCheckTest, YesToBothStartsTheStandInInstallerOnceWithoutArguments)
     // Executable for its owner alone.
     EXPECT_EQ(QFileInfo(Installer()).permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+TEST_F(UpdateCheckTest, AnInstallerReplacedBeforeItsStartIsReported)
+{
+    ServeList("OrvikOGE\r\n12\r\n");
+    ServeInstaller(StandInInstaller());
+    form->StartInstaller = nullptr; // the real start
+    const QString elsewhere = UserTempFolder() + QStringLiteral("elsewhere.sh");
+    WriteFileBytes(elsewhere, StandInInstaller(10));
+    // Between the download and the start, the installer becomes a link, a folder or a pipe.
+    const std::pair<const char *, std::function<bool()>> replacements[] = {
+        {"link", [&] { return QFile::remove(Installer()) && QFile::link(elsewhere, Installer()); }},
+        {"folder", [&] { return QFile::remove(Installer()) && QDir().mkdir(Installer()); }},
+        {"pipe", [&] { return QFile::remove(Installer()) && ::mkfifo(QFile::encodeName(Installer()).constData(), 0600) == 0; }},
+    };
+    for (const auto &[name, replace] : replacements) {
+        SCOPED_TRACE(name);
+        boxes.boxes.clear();
+        events.clear();
+        QFileInfo info(Installer());
+        if (info.isDir() && !info.isSymLink())
+            QDir().rmdir(Installer());
+        else
+            QFile::remove(Installer());
+        bool replaced = false;
+        // The second question's answer is the moment to replace it.
+        boxes.answers = {MsgResult::Yes, MsgResult::Yes};
+        boxes.onShow = [&](const MessageBoxRequest &box) {
+            if (box.text == Message(5).text)
+                replaced = replace();
+        };
+        Run(false);
+        boxes.onShow = nullptr;
+        EXPECT_TRUE(replaced);
+        EXPECT_EQ(MessageNumbers(boxes.boxes), std::vector<int>({4, 5, 6})) << boxes.texts().toStdString();
+        EXPECT_EQ(events, QStringList{QStringLiteral("close")}) << "the trainer closes all the same";
+        QTest::qWait(200);
+        EXPECT_FALSE(QFile::exists(UserTempFolder() + QStringLiteral("installer-mark")));
+    }
 }
 
 TEST_F(UpdateCheckTest, ProgramStartRefusesALinkAndAFolder)
