@@ -160,6 +160,10 @@ void TForm5::DownloadVariants()
         if (!packs) {
             ShowMessageBox(this, ErrorTitle, QStringLiteral("Во время загрузки пакетов вариантов произошла ошибка."),
                            MsgIcon::Error);
+            // The main window closes first, so that its closing steps run (the meter is released,
+            // the catalogue tidied); no run is under way, so nothing is asked.
+            if (Targets.mainWindow)
+                Targets.mainWindow->close();
             RequestApplicationTerminate();
             return;
         }

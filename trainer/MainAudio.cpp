@@ -29,10 +29,12 @@ const QString kMusicText = QStringLiteral(
     "установки выбранной мелодии нажмите кнопку с номером мелодии. Если вам не нужна \n"
     "мелодия, нажмите кнопку \"Без мелодии\".");
 
-// Sees every press of the space bar in the application once (at the widget that has the
-// focus). During a run the space bar toggles the melody and nothing else: the press and its
-// release are taken, so that it never presses a button of the run (one that kept the focus after
-// a mouse click) nor answers a confirmation box with its default button.
+// Sees every press of the space bar in the application once, at its first stop: the focus
+// widget of the window that receives it (or that window). That holds also while the application
+// is not active, as on a display without a window manager after a box has closed. During a run
+// the space bar toggles the melody and nothing else: the press and its release are taken, so
+// that it never presses a button of the run (one that kept the focus after a mouse click) nor
+// answers a confirmation box with its default button.
 class SpaceBarHook : public QObject {
 public:
     explicit SpaceBarHook(TForm1 *form) : QObject(form), m_form(form) {}
@@ -43,9 +45,10 @@ public:
             return false;
         if (static_cast<QKeyEvent *>(event)->key() != Qt::Key_Space)
             return false;
-        // A key event travels up from the focus widget to its parents; act at its first stop.
+        // A key event travels up from its window's focus widget to its parents; act at its
+        // first stop.
         auto *widget = static_cast<QWidget *>(watched);
-        QWidget *focus = QApplication::focusWidget();
+        QWidget *focus = widget->window()->focusWidget();
         if (focus ? widget != focus : !widget->isWindow())
             return false;
         const bool runUnderWay = m_form->RunUnderWay();

@@ -53,6 +53,21 @@ void MessageBoxRecorder::install()
 
 MessageBoxRecorder::~MessageBoxRecorder() { SetMessageBoxHandler({}); }
 
+WindowManager::WindowManager() : m_process(std::make_unique<QProcess>())
+{
+    m_process->start(QStringLiteral("openbox"), {QStringLiteral("--replace")});
+    started = m_process->waitForStarted(5000);
+    QTest::qWait(1500); // until it manages the windows already there
+}
+
+WindowManager::~WindowManager()
+{
+    m_process->terminate();
+    if (!m_process->waitForFinished(3000))
+        m_process->kill();
+    m_process->waitForFinished(3000);
+}
+
 QString MessageBoxRecorder::texts() const
 {
     QStringList all;

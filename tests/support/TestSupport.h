@@ -3,10 +3,12 @@
 #include "MessageBox.h"
 
 #include <QByteArray>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <functional>
+#include <memory>
 #include <iosfwd>
 #include <vector>
 
@@ -43,6 +45,20 @@ public:
     QString texts() const; // all texts, one per line
     // Installs the recorder again (after a test let real boxes show with SetMessageBoxHandler({})).
     void install();
+};
+
+// A window manager (openbox) on the test's display for the object's lifetime; it keeps
+// _NET_CLIENT_LIST_STACKING and gives the focus back to a window when a box over it closes.
+class WindowManager {
+public:
+    WindowManager();
+    ~WindowManager();
+    WindowManager(const WindowManager &) = delete;
+    WindowManager &operator=(const WindowManager &) = delete;
+    bool started = false;
+
+private:
+    std::unique_ptr<QProcess> m_process;
 };
 
 // A temporary folder that stands in for ALLUSERSPROFILE, the registry, the system's temporary

@@ -213,8 +213,9 @@ protected:
     // On an answer page: "End Answer" clicked with the mouse, the question box gets a press of the
     // space bar (it must stay open; the melody goes off) and "Нет" by the mouse; then the button
     // that kept the focus gets two presses of the space bar, which switch the melody on and off and
-    // do nothing else.
-    void SpaceBarOnAnswerPage(QPushButton *endAnswer)
+    // do nothing else. With a window manager the window is active again once the box has closed;
+    // without one (a kiosk session) it stays inactive, and the keys still reach its focused button.
+    void SpaceBarOnAnswerPage(QPushButton *endAnswer, bool windowManager)
     {
         const int answerPage = Page();
         SetMessageBoxHandler({}); // real boxes
@@ -249,9 +250,10 @@ protected:
         ASSERT_EQ(Page(), answerPage) << "the answer ended";
         EXPECT_FALSE(Form1->MusicPlay) << "the space bar in the box did not switch the melody off";
 
-        Form1->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(Form1));
-        EXPECT_EQ(QApplication::focusWidget(), endAnswer) << "the clicked button keeps the focus";
+        if (windowManager) {
+            EXPECT_TRUE(QTest::qWaitForWindowActive(Form1)) << "the window manager gives the focus back";
+        }
+        EXPECT_EQ(Form1->focusWidget(), endAnswer) << "the clicked button keeps the focus";
         // A box that the space bar opens is recorded and answered "Нет", so that the test goes on.
         int unexpectedBoxes = 0;
         QTimer guard;
@@ -430,12 +432,16 @@ TEST_F(ExamEndToEnd, KeysMouseAndAStaleCloseQuestion)
     ASSERT_TRUE(QFile::remove(Form1->tmp + QStringLiteral("3.mp3")));
 
     RunUntilPage(page::Task1Rec, false, runTimeout);
-    SpaceBarOnAnswerPage(Form1->page11.Button13);
+    SpaceBarOnAnswerPage(Form1->page11.Button13, false);
     RunUntilPage(page::Task3Rec, false, runTimeout);
     ASSERT_EQ(boxes.boxes.size(), 1u) << boxes.texts().toStdString();
     EXPECT_EQ(boxes.boxes[0].icon, MsgIcon::Warning);
     EXPECT_TRUE(boxes.boxes[0].text.contains(QStringLiteral("3.mp3"))) << boxes.boxes[0].text.toStdString();
-    SpaceBarOnAnswerPage(Form1->page16.Button19);
+    {
+        const WindowManager wm;
+        ASSERT_TRUE(wm.started) << "openbox did not start";
+        SpaceBarOnAnswerPage(Form1->page16.Button19, true);
+    }
 
     // The close question stays open until the run has finished behind it, then "Да".
     SetMessageBoxHandler({});

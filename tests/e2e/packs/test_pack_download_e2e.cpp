@@ -298,12 +298,16 @@ TEST_F(PackDownloadTest, ListAnswersWithoutPacksOrWithHostilePiecesStayInTheStor
     EXPECT_EQ(Store(), Sorted(StoredPack(QStringLiteral("0"), {0}) + StoredPack(QStringLiteral("07"), {1, 2, 3, 4, 5})));
     EXPECT_FALSE(QFileInfo::exists(data + QStringLiteral("Variants/OGE/x")));
 
-    // An answer without "<list>": the error box, and the program ends.
+    // An answer without "<list>": the error box, the main window closes with its closing steps
+    // (the catalogue's runs of empty lines collapsed), and the program ends.
     SetList("<html>Сервер занят</html>");
+    const QString catalogue = data + QStringLiteral("Variants.ini");
+    WriteFileBytes(catalogue, ReadFileBytes(catalogue) + "\r\n\r\n\r\n");
     Start();
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_TRUE(boxes.texts().contains(QStringLiteral("Во время загрузки пакетов вариантов произошла ошибка.")));
     EXPECT_TRUE(ApplicationTerminating());
+    EXPECT_FALSE(ReadFileBytes(catalogue).contains("\r\n\r\n\r\n")) << "the closing steps tidied the catalogue";
 }
 
 } // namespace

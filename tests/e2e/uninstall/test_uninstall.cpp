@@ -72,28 +72,6 @@ QStringList filesBelow(const QString &folder)
     return names;
 }
 
-// A window manager for a test's lifetime (openbox keeps _NET_CLIENT_LIST_STACKING).
-class WindowManager {
-public:
-    WindowManager()
-    {
-        m_process.start(QStringLiteral("openbox"), {QStringLiteral("--replace")});
-        started = m_process.waitForStarted(5000);
-        QTest::qWait(1500);
-    }
-    ~WindowManager()
-    {
-        m_process.terminate();
-        if (!m_process.waitForFinished(3000))
-            m_process.kill();
-        m_process.waitForFinished(3000);
-    }
-    bool started = false;
-
-private:
-    QProcess m_process;
-};
-
 void expectDetection(const char *label)
 {
     SCOPED_TRACE(label);
