@@ -3,6 +3,8 @@
 #include "MessageBox.h"
 
 #include <QMetaObject>
+#include <QThread>
+#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -34,12 +36,24 @@ int EndProcess(int code)
     std::_Exit(code);
 }
 
+namespace {
+// Quits once control is back in the application's own event loop: a box or a wait that the
+// current handler opens after asking to end still runs to its end.
+void QuitFromTheMainLoop()
+{
+    if (QThread::currentThread()->loopLevel() > 1) {
+        QTimer::singleShot(20, QCoreApplication::instance(), &QuitFromTheMainLoop);
+        return;
+    }
+    QCoreApplication::quit();
+}
+} // namespace
+
 void RequestApplicationTerminate()
 {
     g_terminating = true;
     if (QCoreApplication::instance())
-        QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(QCoreApplication::instance(), &QuitFromTheMainLoop, Qt::QueuedConnection);
 }
 
 bool ApplicationTerminating() { return g_terminating; }
