@@ -8,6 +8,7 @@
 #include "FirstPaint.h"
 #include "LoadingWindow.h"
 #include "MessageBox.h"
+#include "NetSettings.h"
 #include "Pages.h"
 #include "Paths.h"
 #include "ProxySet.h"
@@ -26,7 +27,6 @@
 #include <QFont>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QRegularExpression>
 #include <QTabBar>
 
 #include <functional>
@@ -39,7 +39,6 @@ namespace {
 const QString kOptions = QStringLiteral("options");
 const QString kWelcomeTitle =
     QStringLiteral("Добро пожаловать в станцию записи ответов OrvikОГЭ English Персональный");
-const QString kDefaultVendorHost = QStringLiteral("www.orvik-soft.ru");
 
 
 // Routes events of the window's own widgets to its handlers without taking the one
@@ -215,17 +214,7 @@ QString TForm1::HelpFile() const
     return DataDir() + QStringLiteral("help") + QDir::separator() + QStringLiteral("index.html");
 }
 
-QString TForm1::VendorPageUrl() const
-{
-    QString host = IniReadString(SettingsFile(), QStringLiteral("install"), QStringLiteral("VendorHost"),
-                                 kDefaultVendorHost);
-    // A host name (with an optional port) only, so that the setting cannot turn the address
-    // into another one.
-    static const QRegularExpression hostRule(QStringLiteral("^[A-Za-z0-9.-]+(:[0-9]{1,5})?$"));
-    if (!hostRule.match(host).hasMatch())
-        host = kDefaultVendorHost;
-    return QStringLiteral("https://") + host + QStringLiteral("/OrvikOGE.php");
-}
+QString TForm1::VendorPageUrl() const { return VendorUrl(SettingsFile(), QStringLiteral("/OrvikOGE.php")); }
 
 // Runs before the pages' forms are set up, so that their widgets are made in these fonts rather
 // than changed to them (a font change would, for one, build the variant list's popup at once).

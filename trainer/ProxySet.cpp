@@ -1,10 +1,12 @@
 #include "ProxySet.h"
 
+#include "MessageBox.h"
 #include "NetSettings.h"
 #include "Paths.h"
 #include "Tolmira.h"
 #include "ui_ProxySet.h"
 
+#include <QDir>
 #include <QKeyEvent>
 #include <QProxyStyle>
 #include <QShowEvent>
@@ -152,26 +154,41 @@ bool TForm6::eventFilter(QObject *watched, QEvent *event)
 void TForm6::BitBtn1Click()
 {
     const QString file = SettingsFile();
+    // Every value is written in turn; the first that cannot be written stops the saving.
+    bool saved = true;
+    const auto write = [&](const char *key, const QString &value) {
+        saved = saved && IniWriteStringChecked(file, kOptions, QString::fromLatin1(key), value);
+    };
     if (ui->CheckBox1->isChecked()) {
         // The protected form first: when it cannot be made, nothing is written.
         const bool login = ui->CheckBox2->isChecked();
         const QString password = login ? ProtectProxyPassword(ui->Edit4->text()) : QString();
-        IniWriteString(file, kOptions, QStringLiteral("ProxyCon"), kTrue);
-        IniWriteString(file, kOptions, QStringLiteral("ProxyIP"), ui->Edit1->text());
-        IniWriteString(file, kOptions, QStringLiteral("ProxyPort"), ui->Edit2->text());
+        write("ProxyCon", kTrue);
+        write("ProxyIP", ui->Edit1->text());
+        write("ProxyPort", ui->Edit2->text());
         if (login) {
-            IniWriteString(file, kOptions, QStringLiteral("ProxyAuth"), kTrue);
-            IniWriteString(file, kOptions, QStringLiteral("ProxyLogin"), ui->Edit3->text());
-            IniWriteString(file, kOptions, QStringLiteral("ProxyPassword"), password);
+            write("ProxyAuth", kTrue);
+            write("ProxyLogin", ui->Edit3->text());
+            write("ProxyPassword", password);
         } else {
-            IniWriteString(file, kOptions, QStringLiteral("ProxyAuth"), QStringLiteral("False"));
+            write("ProxyAuth", QStringLiteral("False"));
         }
     } else {
-        IniWriteString(file, kOptions, QStringLiteral("ProxyCon"), QStringLiteral("False"));
-        IniWriteString(file, kOptions, QStringLiteral("ProxyIP"), QString());
-        IniWriteString(file, kOptions, QStringLiteral("ProxyPort"), QString());
-        IniWriteString(file, kOptions, QStringLiteral("ProxyLogin"), QString());
-        IniWriteString(file, kOptions, QStringLiteral("ProxyPassword"), QString());
+        write("ProxyCon", QStringLiteral("False"));
+        write("ProxyIP", QString());
+        write("ProxyPort", QString());
+        write("ProxyLogin", QString());
+        write("ProxyPassword", QString());
+    }
+    if (!saved) {
+        // The dialog stays open with what was typed, so that "OK" can be pressed again.
+        ShowMessageBox(this, windowTitle(),
+                       QStringLiteral("Не удалось сохранить настройки сети в файл \"%1\". Проверьте, "
+                                      "что файл и папка данных доступны для записи, и нажмите "
+                                      "\"OK\" ещё раз.")
+                           .arg(QDir::toNativeSeparators(file)),
+                       MsgIcon::Error);
+        return;
     }
     accept();
 }

@@ -8,7 +8,9 @@
 #include "Registry.h"
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -48,6 +50,15 @@ QString ShortcutFileName()
 #endif
 }
 } // namespace uninstall
+
+namespace {
+// True when anything, a link included, still stands at `path`.
+bool StillThere(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+} // namespace
 
 bool DetectWindowOrvikOGEEGE()
 {
@@ -158,20 +169,35 @@ void TForm2::Timer1Timer()
         addLine(name);
         advanceBar(5);
     };
+    // Places that could not be removed: each is named in the list and in the final box.
+    QStringList left;
+    const auto removeFolder = [&](const QString &folder) {
+        MyRemoveDir(folder, report);
+        if (StillThere(folder)) {
+            left << QDir::toNativeSeparators(folder);
+            addLine(QStringLiteral("Не удалось удалить: %1").arg(left.last()));
+        }
+    };
     addLine(QStringLiteral("Удаление файлов и папок"));
-    MyRemoveDir(AllUsersProfile() + QStringLiteral("/OrvikOGEPersonal"), report);
+    removeFolder(AllUsersProfile() + QStringLiteral("/OrvikOGEPersonal"));
     registry::DeleteKeyTree(registry::Hive::CurrentUser, uninstall::UninstallKey().toStdString());
     advanceBar(5);
 
     const QString hkcu = QStringLiteral("HKEY_CURRENT_USER");
     const QString programs = RegReadKeyString(hkcu, uninstall::ShellFoldersKey(), QStringLiteral("Programs"));
     if (!programs.isEmpty())
-        MyRemoveDir(JoinPath(programs, uninstall::DisplayName()), report);
+        removeFolder(JoinPath(programs, uninstall::DisplayName()));
     const QString desktopFolder = RegReadKeyString(
         hkcu, QStringLiteral("Software\\MicroSoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders"),
         QStringLiteral("Desktop"));
-    if (!desktopFolder.isEmpty())
-        QFile::remove(JoinPath(desktopFolder, uninstall::ShortcutFileName()));
+    if (!desktopFolder.isEmpty()) {
+        const QString shortcut = JoinPath(desktopFolder, uninstall::ShortcutFileName());
+        QFile::remove(shortcut);
+        if (StillThere(shortcut)) {
+            left << QDir::toNativeSeparators(shortcut);
+            addLine(QStringLiteral("Не удалось удалить: %1").arg(left.last()));
+        }
+    }
     setBarNow(99);
 
     if (!desktop::DeleteAtNextLogon(ToPath(uninstall::UninstallerFile())))
@@ -180,6 +206,20 @@ void TForm2::Timer1Timer()
                                       "деинсталяции при следующем входе в систему."),
                        MsgIcon::Error);
     setBarNow(100);
+    if (!left.isEmpty()) {
+        // Completion is not claimed while something of the program stays on the machine.
+        addLine(QStringLiteral("Завершено, но удалено не всё."));
+        Label1->setText(QStringLiteral("Удалено не всё!"));
+        ShowMessageBox(this, QStringLiteral("Завершено"),
+                       QStringLiteral("Удаление выполнено не полностью. Не удалось удалить:\n%1\n"
+                                      "Удалите оставшееся вручную (возможно, файл открыт в другой "
+                                      "программе или у вас нет прав на него). Программа "
+                                      "деинсталяции будет удалена при следующей перезагрузке.")
+                           .arg(left.join(QLatin1Char('\n'))),
+                       MsgIcon::Warning);
+        close();
+        return;
+    }
     addLine(QStringLiteral("Завершено."));
     Label1->setText(QStringLiteral("Готово!"));
     ShowMessageBox(this, QStringLiteral("Завершено"),

@@ -1,6 +1,7 @@
 #include "WavFile.h"
 
 #include <cstring>
+#include <limits>
 
 namespace audio {
 
@@ -48,6 +49,25 @@ QByteArray Header(const PcmFormat &f, qint64 dataBytes)
 
 PcmFormat AnswerFormat() { return PcmFormat{22050, 1, 16}; }
 
+bool PcmFormat::supported() const
+{
+    return (channels == 1 || channels == 2) && (bitsPerSample == 8 || bitsPerSample == 16)
+        && sampleRate >= 8000 && sampleRate <= 192000;
+}
+
+namespace {
+QString UnsupportedFormat(const QString &path, const PcmFormat &f)
+{
+    return QStringLiteral("Формат звука в файле %1 не поддерживается (каналов: %2, бит на отсчёт: %3, "
+                          "частота %4 Гц); поддерживаются 1 или 2 канала, 8 или 16 бит, "
+                          "от 8000 до 192000 Гц")
+        .arg(path)
+        .arg(f.channels)
+        .arg(f.bitsPerSample)
+        .arg(f.sampleRate);
+}
+} // namespace
+
 WavWriter::~WavWriter()
 {
     try {
@@ -59,6 +79,8 @@ WavWriter::~WavWriter()
 void WavWriter::Create(const QString &path, const PcmFormat &format)
 {
     Finish();
+    if (!format.supported())
+        throw WavFileError(UnsupportedFormat(path, format));
     m_path = path;
     m_format = format;
     m_dataBytes = 0;
@@ -82,7 +104,7 @@ void WavWriter::Append(const char *data, qint64 size)
 {
     if (!m_file.isOpen() || size <= 0)
         return;
-    const int frame = m_format.blockAlign();
+    const qint64 frame = m_format.blockAlign();
     if (!m_partialFrame.isEmpty() || size % frame != 0) {
         // Keep whole sample frames in the file; the rest waits for the next block.
         m_partialFrame.append(data, size);
@@ -179,11 +201,11 @@ WavInfo ParseWav(const QString &path, const QByteArray &bytes)
             if (GetLe16(chunk + 8) != 1)
                 throw bad(); // not PCM
             info.format.channels = GetLe16(chunk + 10);
-            info.format.sampleRate = int(GetLe32(chunk + 12));
+            const quint32 rate = GetLe32(chunk + 12);
+            info.format.sampleRate = int(qMin(rate, quint32(std::numeric_limits<int>::max())));
             info.format.bitsPerSample = GetLe16(chunk + 22);
-            if (info.format.channels <= 0 || info.format.sampleRate <= 0
-                || info.format.bitsPerSample <= 0 || info.format.bitsPerSample % 8 != 0)
-                throw bad();
+            if (!info.format.supported())
+                throw WavFileError(UnsupportedFormat(path, info.format));
             haveFormat = true;
         } else if (std::memcmp(chunk, "data", 4) == 0) {
             if (!haveFormat)

@@ -20,8 +20,12 @@ struct PcmFormat {
     int sampleRate = 22050;
     int channels = 1;
     int bitsPerSample = 16;
-    int blockAlign() const { return channels * bitsPerSample / 8; }
-    int byteRate() const { return sampleRate * blockAlign(); }
+    // In 64 bits: a header read from a file may hold any values.
+    qint64 blockAlign() const { return qint64(channels) * bitsPerSample / 8; }
+    qint64 byteRate() const { return qint64(sampleRate) * blockAlign(); }
+    // A format that our recorders write and the reader takes: 1 or 2 channels, 8 or 16 bits,
+    // 8000 to 192000 samples a second.
+    bool supported() const;
 };
 
 // The format of the answer files: PCM, 16-bit, mono, 22050 Hz.
@@ -37,7 +41,8 @@ public:
     WavWriter(const WavWriter &) = delete;
     WavWriter &operator=(const WavWriter &) = delete;
 
-    // Creates (or truncates) the file and writes the 44-byte header. Raises WavFileError.
+    // Creates (or truncates) the file and writes the 44-byte header. Raises WavFileError (also
+    // for a format that is not supported()).
     void Create(const QString &path, const PcmFormat &format);
     // Appends sample bytes (a trailing part of a sample frame is kept for the next call).
     void Append(const char *data, qint64 size);
@@ -69,8 +74,8 @@ struct WavInfo {
     qint64 durationMs() const;
 };
 
-// Reads the header of a PCM WAV file. Raises WavFileError when the file is missing or is not
-// a PCM RIFF/WAVE file.
+// Reads the header of a PCM WAV file. Raises WavFileError when the file is missing, is not
+// a PCM RIFF/WAVE file, or holds a format that is not supported().
 WavInfo ReadWavInfo(const QString &path);
 // The sample bytes of a PCM WAV file.
 QByteArray ReadWavSamples(const QString &path, WavInfo *info = nullptr);

@@ -1,4 +1,7 @@
-// POSIX: the tree is walked through open folder descriptors, never following a link.
+// POSIX: the tree is walked through open folder descriptors, never following a link. The walk
+// is a loop over a stack of levels, not a recursion, so a tree of any depth goes; only the
+// deepest levels keep their descriptors open, a level above them is reopened through ".." of
+// its child and must be the very folder it was (device and inode), else the walk stops there.
 #include "RemoveTree.h"
 
 #include <cerrno>
@@ -6,72 +9,162 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <string>
 #include <utility>
 #include <vector>
 
 namespace files {
 namespace {
 
-// Opens a folder below `parent` (or the path itself when parent is AT_FDCWD) without following
-// a link. A folder of ours that we may not read is given owner rights first; a file's mode is
-// never changed (unlinking needs only the folder's).
-int openFolder(int parent, const char *name)
+constexpr int kReadFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+// Descriptors kept open at once by one walk, whatever the depth.
+constexpr int kOpenLevels = 64;
+
+// Gives the owner full rights to the folder open as `fd` (an O_PATH descriptor, as a folder
+// without the read right opens no other way). Linux refuses fchmod on such a descriptor;
+// /proc/self/fd/N names that very folder, whatever now stands at its name.
+bool grantOwnerRights(int fd, mode_t mode)
 {
-    const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-    int fd = ::openat(parent, name, flags);
-    if (fd >= 0 || errno != EACCES)
-        return fd;
-    struct stat st {};
-    if (::fstatat(parent, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode))
-        return -1;
-    ::fchmodat(parent, name, (st.st_mode & 07777) | S_IRWXU, 0);
-    return ::openat(parent, name, flags);
+    if (::fchmod(fd, mode) == 0)
+        return true;
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    return ::chmod(self.c_str(), mode) == 0;
 }
 
-// Deletes everything inside the open folder `fd`; links are removed as links.
-void removeContents(int fd, const std::function<void(const std::string &)> &onFile, int depth)
+// Opens a folder below `parent` (or the path itself when parent is AT_FDCWD) without following
+// a link. A folder of ours that we may not read is given owner rights first, through a
+// descriptor of that folder, never through its name (a link put there at the last moment
+// would take the change); a file's mode is never changed (unlinking needs only the folder's).
+int openFolder(int parent, const char *name)
+{
+    int fd = ::openat(parent, name, kReadFlags);
+    if (fd >= 0 || errno != EACCES)
+        return fd;
+    const int pathFd = ::openat(parent, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (pathFd < 0)
+        return -1;
+    struct stat st {};
+    if (::fstat(pathFd, &st) == 0 && S_ISDIR(st.st_mode)
+        && grantOwnerRights(pathFd, (st.st_mode & 07777) | S_IRWXU)) {
+        // Opened again through the same descriptor: the same folder, not whatever has its name.
+        const std::string self = "/proc/self/fd/" + std::to_string(pathFd);
+        fd = ::open(self.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    }
+    ::close(pathFd);
+    return fd;
+}
+
+// One folder of the walk: its descriptor (-1 while closed), its identity, its name in the
+// folder above, and the entries still to handle.
+struct Level {
+    int fd = -1;
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::string name;
+    std::vector<std::pair<std::string, bool>> entries; // name, is a folder
+    size_t next = 0;
+};
+
+// Lists the open folder `fd` (the names first, in the order the file system gives them, so
+// deleting does not disturb the listing), and makes it writable and searchable for its
+// entries to go. False when it cannot be read.
+bool listFolder(Level &level)
 {
     struct stat self {};
-    // The folder itself must be writable (and searchable) for its entries to go.
-    if (::fstat(fd, &self) == 0 && (self.st_mode & S_IRWXU) != S_IRWXU)
-        ::fchmod(fd, (self.st_mode & 07777) | S_IRWXU);
-    const int listFd = ::dup(fd);
+    if (::fstat(level.fd, &self) != 0)
+        return false;
+    level.device = self.st_dev;
+    level.inode = self.st_ino;
+    if ((self.st_mode & S_IRWXU) != S_IRWXU)
+        ::fchmod(level.fd, (self.st_mode & 07777) | S_IRWXU);
+    const int listFd = ::dup(level.fd);
     if (listFd < 0)
-        return;
+        return false;
     DIR *dir = ::fdopendir(listFd);
     if (!dir) {
         ::close(listFd);
-        return;
+        return false;
     }
-    // The names are gathered first, in the order the file system gives them, so deleting
-    // does not disturb the listing.
-    std::vector<std::pair<std::string, bool>> entries; // name, is a folder
     while (const dirent *entry = ::readdir(dir)) {
         const std::string name(entry->d_name);
         if (name == "." || name == "..")
             continue;
         struct stat st {};
         const bool folder =
-            ::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
-        entries.emplace_back(name, folder);
+            ::fstatat(level.fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+        level.entries.emplace_back(name, folder);
     }
     ::closedir(dir);
-    for (const auto &[name, folder] : entries) {
-        if (folder) {
-            if (depth < 256) {
-                const int sub = openFolder(fd, name.c_str());
-                if (sub >= 0) {
-                    removeContents(sub, onFile, depth + 1);
-                    ::close(sub);
-                }
+    return true;
+}
+
+// Deletes everything inside the open folder `rootFd` (which the walk closes); links are
+// removed as links. False when the walk had to stop (a level above could not be found again).
+bool removeContents(int rootFd, const std::function<void(const std::string &)> &onFile)
+{
+    std::vector<Level> stack;
+    stack.emplace_back();
+    stack.back().fd = rootFd;
+    listFolder(stack.back());
+    size_t oldestOpen = 0; // every level below this index has its descriptor closed
+    bool whole = true;
+
+    while (!stack.empty()) {
+        Level &top = stack.back();
+        if (top.next < top.entries.size()) {
+            const auto &[name, folder] = top.entries[top.next++];
+            if (!folder) {
+                ::unlinkat(top.fd, name.c_str(), 0);
+                if (onFile)
+                    onFile(name);
+                continue;
             }
-            ::unlinkat(fd, name.c_str(), AT_REMOVEDIR);
+            const int sub = openFolder(top.fd, name.c_str());
+            if (sub < 0) {
+                ::unlinkat(top.fd, name.c_str(), AT_REMOVEDIR); // empty, or it stays
+                continue;
+            }
+            Level child;
+            child.fd = sub;
+            child.name = name;
+            listFolder(child);
+            stack.push_back(std::move(child));
+            // Bounded descriptors: the oldest open level is closed, to be reopened on the way up.
+            if (stack.size() - oldestOpen > size_t(kOpenLevels)) {
+                ::close(stack[oldestOpen].fd);
+                stack[oldestOpen].fd = -1;
+                ++oldestOpen;
+            }
             continue;
         }
-        ::unlinkat(fd, name.c_str(), 0);
-        if (onFile)
-            onFile(name);
+        // This folder is done: go back up to its parent and remove it there.
+        Level done = std::move(stack.back());
+        stack.pop_back();
+        if (stack.empty()) {
+            ::close(done.fd);
+            break;
+        }
+        Level &parent = stack.back();
+        if (parent.fd < 0) {
+            parent.fd = ::openat(done.fd, "..", kReadFlags);
+            struct stat st {};
+            if (parent.fd < 0 || ::fstat(parent.fd, &st) != 0 || st.st_dev != parent.device
+                || st.st_ino != parent.inode) {
+                // The tree was moved meanwhile: what is above is not touched.
+                ::close(done.fd);
+                whole = false;
+                break;
+            }
+            oldestOpen = stack.size() - 1;
+        }
+        ::close(done.fd);
+        ::unlinkat(parent.fd, done.name.c_str(), AT_REMOVEDIR);
     }
+    for (const Level &level : stack)
+        if (level.fd >= 0)
+            ::close(level.fd);
+    return whole;
 }
 } // namespace
 
@@ -88,10 +181,8 @@ void RemoveTree(const std::filesystem::path &folder, const std::function<void(co
     if (!S_ISDIR(st.st_mode))
         return;
     const int fd = openFolder(AT_FDCWD, path.c_str());
-    if (fd >= 0) {
-        removeContents(fd, onFile, 0);
-        ::close(fd);
-    }
+    if (fd >= 0 && !removeContents(fd, onFile))
+        return;
     ::rmdir(path.c_str());
 }
 

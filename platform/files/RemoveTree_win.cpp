@@ -1,5 +1,5 @@
 // Windows: the tree is listed with FindFirstFileExW; reparse points (symbolic links, junctions)
-// are removed themselves, never entered.
+// are removed themselves, never entered. Paths below the folder may be of any length ("\\?\").
 #include "RemoveTree.h"
 
 #include "WinText.h"
@@ -38,47 +38,89 @@ void removeFolder(const std::wstring &path, DWORD attributes)
         RemoveDirectoryW(path.c_str());
 }
 
-void removeContents(const std::wstring &folder, const std::function<void(const std::string &)> &onFile,
-                    int depth)
+// One folder of the walk: its path and the entries still to handle.
+struct Level {
+    std::wstring path;
+    DWORD attributes = 0;
+    std::vector<WIN32_FIND_DATAW> entries;
+    size_t next = 0;
+};
+
+// The names are gathered first, so deleting does not disturb the listing.
+std::vector<WIN32_FIND_DATAW> listFolder(const std::wstring &folder)
 {
-    // The names are gathered first, so deleting does not disturb the listing.
     std::vector<WIN32_FIND_DATAW> entries;
     WIN32_FIND_DATAW data{};
     HANDLE find = FindFirstFileExW((folder + L"\\*").c_str(), FindExInfoBasic, &data,
                                    FindExSearchNameMatch, nullptr, 0);
     if (find == INVALID_HANDLE_VALUE)
-        return;
+        return entries;
     do {
         const std::wstring name = data.cFileName;
         if (name != L"." && name != L"..")
             entries.push_back(data);
     } while (FindNextFileW(find, &data));
     FindClose(find);
+    return entries;
+}
 
-    for (const WIN32_FIND_DATAW &entry : entries) {
-        const std::wstring path = folder + L"\\" + entry.cFileName;
-        const DWORD attributes = entry.dwFileAttributes;
-        const bool folderEntry = attributes & FILE_ATTRIBUTE_DIRECTORY;
-        if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+// Deletes everything inside `folder`, then the folder itself. A loop over a stack of levels,
+// not a recursion, so a tree of any depth goes.
+void removeTree(const std::wstring &folder, DWORD attributes,
+                const std::function<void(const std::string &)> &onFile)
+{
+    std::vector<Level> stack;
+    stack.push_back({folder, attributes, listFolder(folder), 0});
+    while (!stack.empty()) {
+        Level &top = stack.back();
+        if (top.next == top.entries.size()) {
+            const Level done = std::move(stack.back());
+            stack.pop_back();
+            removeFolder(done.path, done.attributes);
+            continue;
+        }
+        const WIN32_FIND_DATAW &entry = top.entries[top.next++];
+        const std::wstring path = top.path + L"\\" + entry.cFileName;
+        const DWORD entryAttributes = entry.dwFileAttributes;
+        const bool folderEntry = entryAttributes & FILE_ATTRIBUTE_DIRECTORY;
+        if (entryAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
             // A link: the link goes, what it points to stays.
             if (folderEntry)
-                removeFolder(path, attributes);
+                removeFolder(path, entryAttributes);
             else
-                deleteFile(path, attributes);
+                deleteFile(path, entryAttributes);
             if (onFile)
                 onFile(wintext::Narrow(entry.cFileName));
             continue;
         }
         if (folderEntry) {
-            if (depth < 256)
-                removeContents(path, onFile, depth + 1);
-            removeFolder(path, attributes);
+            std::vector<WIN32_FIND_DATAW> entries = listFolder(path);
+            stack.push_back({path, entryAttributes, std::move(entries), 0});
             continue;
         }
-        deleteFile(path, attributes);
+        deleteFile(path, entryAttributes);
         if (onFile)
             onFile(wintext::Narrow(entry.cFileName));
     }
+}
+
+// The folder as an absolute path with the "\\?\" prefix, so that paths below it may be longer
+// than MAX_PATH. Unchanged when it cannot be made absolute or already has a prefix.
+std::wstring longPath(const std::wstring &folder)
+{
+    if (folder.rfind(L"\\\\?\\", 0) == 0 || folder.rfind(L"\\\\.\\", 0) == 0)
+        return folder;
+    const DWORD size = GetFullPathNameW(folder.c_str(), 0, nullptr, nullptr);
+    if (size == 0)
+        return folder;
+    std::wstring full(size, L'\0');
+    const DWORD written = GetFullPathNameW(folder.c_str(), size, full.data(), nullptr);
+    if (written == 0 || written >= size)
+        return folder;
+    full.resize(written);
+    if (full.rfind(L"\\\\", 0) == 0)
+        return L"\\\\?\\UNC\\" + full.substr(2); // \\server\share
+    return L"\\\\?\\" + full;
 }
 } // namespace
 
@@ -99,8 +141,7 @@ void RemoveTree(const std::filesystem::path &folder, const std::function<void(co
     }
     if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
         return;
-    removeContents(path, onFile, 0);
-    removeFolder(path, attributes);
+    removeTree(longPath(path), attributes, onFile);
 }
 
 } // namespace files

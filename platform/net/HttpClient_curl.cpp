@@ -4,6 +4,7 @@
 // program's start: the functions below stand in for libcurl's own and call into it.
 #include "HttpClient.h"
 
+#include "NetErrorText.h"
 #include "SharedLibrary.h"
 
 #include <QFile>
@@ -12,6 +13,7 @@
 
 #include <curl/curl.h>
 
+#include <cstring>
 #include <memory>
 
 namespace net {
@@ -70,7 +72,6 @@ CURLcode curl_easy_getinfo(CURL *h, CURLINFO info, T value)
     return Curl().easyGetinfo(h, info, value);
 }
 CURLcode curl_easy_perform(CURL *h) { return Curl().easyPerform(h); }
-const char *curl_easy_strerror(CURLcode code) { return Curl().easyStrerror(code); }
 curl_slist *curl_slist_append(curl_slist *list, const char *line) { return Curl().slistAppend(list, line); }
 void curl_slist_free_all(curl_slist *list) { Curl().slistFreeAll(list); }
 
@@ -146,6 +147,23 @@ QString HostOf(const QString &url)
     return u.port() > 0 ? u.host() + QLatin1Char(':') + QString::number(u.port()) : u.host();
 }
 
+// A header field that cannot break its line: the name a token, the value without control
+// characters (a CR or LF would end the line and start a field of its own); tab is allowed.
+bool HeaderFieldIsSafe(const Header &field)
+{
+    if (field.first.isEmpty())
+        return false;
+    for (const char c : field.first) {
+        const bool alnum = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        if (!alnum && (c == '\0' || !std::strchr("!#$%&'*+-.^_`|~", c)))
+            return false;
+    }
+    for (const char c : field.second)
+        if ((uchar(c) < 0x20 && c != '\t') || uchar(c) == 0x7F)
+            return false;
+    return true;
+}
+
 // The proxy as curl takes it: "http://host:port". Only a host name or address is accepted,
 // so that the setting cannot bring in another scheme, a login or a path.
 QByteArray ProxyUrl(const ProxySettings &proxy)
@@ -167,13 +185,13 @@ QByteArray ProxyUrl(const ProxySettings &proxy)
     return (QStringLiteral("http://") + h + QLatin1Char(':') + QString::number(proxy.port)).toUtf8();
 }
 
-[[noreturn]] void ThrowFailure(CURL *h, CURLcode code, const char *detailBuffer, const QString &url,
-                               const ProxySettings &proxy, const Sink &sink)
+// Every failure in Russian: libcurl's own (English) text is not shown; its result code stays
+// in the message for support.
+[[noreturn]] void ThrowFailure(CURL *h, CURLcode code, const QString &url, const ProxySettings &proxy,
+                               const Sink &sink)
 {
     const QString host = HostOf(url);
-    QString detail = QString::fromUtf8(detailBuffer).trimmed();
-    if (detail.isEmpty())
-        detail = QString::fromUtf8((curl_easy_strerror)(code));
+    const QString detail = CurlFailureText(int(code));
     const bool viaProxy = !proxy.host.isEmpty();
     long connectCode = 0;
     curl_easy_getinfo(h, CURLINFO_HTTP_CONNECTCODE, &connectCode);
@@ -194,13 +212,13 @@ QByteArray ProxyUrl(const ProxySettings &proxy)
                        int(connectCode));
     switch (code) {
     case CURLE_OPERATION_TIMEDOUT:
-        throw NetError(K::Timeout, QStringLiteral("Сервер %1 не ответил вовремя: %2").arg(host, detail));
+        throw NetError(K::Timeout, QStringLiteral("Сервер %1 не ответил вовремя: %2.").arg(host, detail));
     case CURLE_ABORTED_BY_CALLBACK:
         throw NetError(K::Cancelled, QStringLiteral("Загрузка с сервера %1 прервана.").arg(host));
     case CURLE_WRITE_ERROR:
         if (sink.fileFailed)
-            throw NetError(K::File, QStringLiteral("Не удалось записать файл \"%1\": %2")
-                                        .arg(sink.file->fileName(), sink.file->errorString()));
+            throw NetError(K::File, QStringLiteral("Не удалось записать файл \"%1\": %2.")
+                                        .arg(sink.file->fileName(), FileFailureText(sink.file->error())));
         break;
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CONNECT_ERROR:
@@ -211,20 +229,19 @@ QByteArray ProxyUrl(const ProxySettings &proxy)
     case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
     case CURLE_SSL_INVALIDCERTSTATUS:
         throw NetError(K::Certificate,
-                       QStringLiteral("Не удалось установить защищённое соединение с сервером %1 "
-                                      "(сертификат сервера не подтверждён): %2").arg(host, detail));
+                       QStringLiteral("Не удалось установить защищённое соединение с сервером %1: %2.").arg(host, detail));
     case CURLE_COULDNT_RESOLVE_PROXY:
         throw NetError(K::ProxyConnection,
-                       QStringLiteral("Прокси-сервер %1 не найден: %2").arg(proxyName, detail));
+                       QStringLiteral("Прокси-сервер %1 не найден: %2.").arg(proxyName, detail));
     case CURLE_COULDNT_CONNECT:
         if (viaProxy && connectCode == 0)
             throw NetError(K::ProxyConnection,
-                           QStringLiteral("Нет соединения с прокси-сервером %1: %2").arg(proxyName, detail));
+                           QStringLiteral("Нет соединения с прокси-сервером %1: %2.").arg(proxyName, detail));
         break;
     default:
         break;
     }
-    throw NetError(K::Connection, QStringLiteral("Нет соединения с сервером %1: %2").arg(host, detail));
+    throw NetError(K::Connection, QStringLiteral("Нет соединения с сервером %1: %2.").arg(host, detail));
 }
 
 // Runs one request; the body goes to `sink`. Throws NetError unless the answer is 2xx.
@@ -236,9 +253,7 @@ void Perform(const HttpClient &client, const QString &url, Transfer transfer, Si
     if (!handle)
         throw NetError(NetError::Kind::Other, QStringLiteral("Не удалось подготовить запрос к серверу."));
     CURL *h = handle.get();
-    char errorBuffer[CURL_ERROR_SIZE] = {};
     const QByteArray urlBytes = url.toUtf8();
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
     curl_easy_setopt(h, CURLOPT_URL, urlBytes.constData());
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
@@ -279,6 +294,11 @@ void Perform(const HttpClient &client, const QString &url, Transfer transfer, Si
 
     std::unique_ptr<curl_slist, ListDeleter> headerList;
     for (const Header &field : client.headers) {
+        if (!HeaderFieldIsSafe(field))
+            throw NetError(NetError::Kind::Other,
+                           QStringLiteral("Запрос к серверу %1 не отправлен: поле заголовка \"%2\" содержит "
+                                          "перевод строки или другой управляющий символ.")
+                               .arg(HostOf(url), QString::fromLatin1(field.first.left(64))));
         const QByteArray line = field.first + ": " + field.second;
         curl_slist *next = (curl_slist_append)(headerList.get(), line.constData());
         if (!next)
@@ -304,7 +324,7 @@ void Perform(const HttpClient &client, const QString &url, Transfer transfer, Si
     // The password's copy is no longer needed.
     proxyPassword.fill('\0');
     if (code != CURLE_OK)
-        ThrowFailure(h, code, errorBuffer, url, client.proxy, sink);
+        ThrowFailure(h, code, url, client.proxy, sink);
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
     if (status < 200 || status > 299)
@@ -345,7 +365,7 @@ void HttpClient::GetToFile(const QString &url, const QString &path, const Progre
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw NetError(NetError::Kind::File,
-                       QStringLiteral("Не удалось создать файл \"%1\": %2").arg(path, file.errorString()));
+                       QStringLiteral("Не удалось создать файл \"%1\": %2.").arg(path, FileFailureText(file.error())));
     Sink sink;
     sink.file = &file;
     sink.progress = &progress;
@@ -357,7 +377,7 @@ void HttpClient::GetToFile(const QString &url, const QString &path, const Progre
     }
     if (!file.commit())
         throw NetError(NetError::Kind::File,
-                       QStringLiteral("Не удалось записать файл \"%1\": %2").arg(path, file.errorString()));
+                       QStringLiteral("Не удалось записать файл \"%1\": %2.").arg(path, FileFailureText(file.error())));
 }
 
 QString HttpClient::PostForm(const QString &url, const QList<FormField> &fields) const

@@ -17,6 +17,14 @@ const QString kInstall = QStringLiteral("install");
 const QString kTrue = QStringLiteral("True");
 const QString kDefaultVendorHost = QStringLiteral("www.orvik-soft.ru");
 const QString kDefaultSupportMail = QStringLiteral("support@orvik-soft.ru");
+
+// True when the text holds a control character (a line break, a bare CR, NUL, DEL ...): such a
+// value would end a request's header line and start another.
+bool HasControlCharacters(const QString &text)
+{
+    return std::any_of(text.begin(), text.end(),
+                       [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
+}
 } // namespace
 
 net::ProxySettings ProxyForClient(const QString &settingsFile)
@@ -67,12 +75,18 @@ QString ProtectProxyPassword(const QString &password)
 
 QString VendorHost(const QString &settingsFile)
 {
-    QString host = IniReadString(settingsFile, kInstall, QStringLiteral("VendorHost"), kDefaultVendorHost);
-    // A host name (with an optional port) only, so that the setting cannot turn the address
-    // into another one.
-    static const QRegularExpression hostRule(QStringLiteral("^[A-Za-z0-9.-]+(:[0-9]{1,5})?$"));
-    if (!hostRule.match(host).hasMatch())
-        host = kDefaultVendorHost;
+    const QString host = IniReadString(settingsFile, kInstall, QStringLiteral("VendorHost"), kDefaultVendorHost);
+    // A host name (with an optional port from 1 to 65535) only, so that the setting cannot turn
+    // the address into another one.
+    static const QRegularExpression hostRule(QStringLiteral("^[A-Za-z0-9.-]+(?::([0-9]{1,5}))?$"));
+    const QRegularExpressionMatch match = hostRule.match(host);
+    if (!match.hasMatch())
+        return kDefaultVendorHost;
+    if (match.hasCaptured(1)) {
+        const int port = match.captured(1).toInt();
+        if (port < 1 || port > 65535)
+            return kDefaultVendorHost;
+    }
     return host;
 }
 
@@ -88,8 +102,11 @@ QString ExtraCaFile(const QString &settingsFile)
 
 QList<net::Header> VendorRequestHeaders(const QString &settingsFile)
 {
-    const QString referer = IniReadString(settingsFile, kInstall, QStringLiteral("SiteUrl"),
-                                          VendorUrl(settingsFile, QStringLiteral("/")));
+    const QString home = VendorUrl(settingsFile, QStringLiteral("/"));
+    QString referer = IniReadString(settingsFile, kInstall, QStringLiteral("SiteUrl"), home);
+    // A value with a control character would add header lines of its own: the default instead.
+    if (HasControlCharacters(referer))
+        referer = home;
     return {
         {"User-Agent", "Mozilla/5.0 (Windows; U; Windows NT 5.1; ru; rv:1.9.0.10) Gecko/2009042316 Firefox/3.0.10"},
         {"Accept", "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8"},

@@ -20,14 +20,16 @@ QString ReadProxyPassword(const QString &storedValue);
 // protected bytes. Throws OrvikError when the machine's protection is not available.
 QString ProtectProxyPassword(const QString &password);
 
-// Host (with an optional port) of the vendor's server: setting VendorHost of section "install".
+// Host (with an optional port) of the vendor's server: setting VendorHost of section "install";
+// anything but a host name with an optional port from 1 to 65535 gives the default host.
 QString VendorHost(const QString &settingsFile);
 // "https://" + VendorHost + path.
 QString VendorUrl(const QString &settingsFile, const QString &path);
 // PEM file of certificates trusted besides the system's roots: setting CAFile of "install".
 QString ExtraCaFile(const QString &settingsFile);
 // The request header fields of every request to the vendor's server; the Referer is the
-// vendor's home page, setting SiteUrl of "install" (default "https://" + VendorHost + "/").
+// vendor's home page, setting SiteUrl of "install" (default "https://" + VendorHost + "/", also
+// for a value with a control character, which would add header lines of its own).
 QList<net::Header> VendorRequestHeaders(const QString &settingsFile);
 // The vendor's home page, opened by the about box: SiteUrl of "install" when it is an http or
 // https address with a host, else "https://" + VendorHost + "/".

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using net::HttpClient;
@@ -43,6 +44,18 @@ protected:
         return Kind::Other;
     }
 
+    // A message in Russian: past the host names, ports and the word HTTP it names, no Latin
+    // word (libcurl's own English texts are not passed on), and the result code, if any, as
+    // "код ошибки сети N".
+    static bool IsRussianText(QString message)
+    {
+        static const QRegularExpression names(QStringLiteral("[A-Za-z0-9.-]+\\.[A-Za-z]+|localhost|HTTP"));
+        message.remove(names);
+        static const QRegularExpression latinWord(QStringLiteral("[A-Za-z]{2,}"));
+        static const QRegularExpression cyrillic(QStringLiteral("[А-Яа-яЁё]{3,}"));
+        return !latinWord.match(message).hasMatch() && cyrillic.match(message).hasMatch();
+    }
+
     NetRig rig;
     HttpClient client;
 };
@@ -72,6 +85,48 @@ TEST_F(HttpClientTest, GetPostAndHeaderFieldsReachTheServer)
     EXPECT_EQ(form[QStringLiteral("RegLogin")].toString(), QStringLiteral("Иванов & сын=1"));
     EXPECT_TRUE(log[2][QStringLiteral("headers")].toObject()[QStringLiteral("Content-Type")].toString().startsWith(
         QStringLiteral("application/x-www-form-urlencoded")));
+}
+
+// A header value with a control character would end its line and start a field of its own:
+// the request is refused before anything is sent.
+TEST_F(HttpClientTest, HeaderFieldsThatWouldBreakTheirLineAreRefusedBeforeSending)
+{
+    const struct {
+        const char *name;
+        net::Header field;
+        bool sent;
+    } cases[] = {
+        {"bare CR", {"Referer", "https://site.example/\rX-Injected: yes"}, false},
+        {"LF", {"Referer", "https://site.example/\nX-Injected: yes"}, false},
+        {"CR LF", {"Referer", "https://site.example/\r\nX-Injected: yes"}, false},
+        {"NUL", {"Referer", QByteArray("https://site.example/\0X", 23)}, false},
+        {"other control character", {"Referer", "a\x01b"}, false},
+        {"DEL", {"Referer", "a\x7f"}, false},
+        {"line break in the name", {"X-Name\r\nX-Injected", "yes"}, false},
+        {"blank in the name", {"X Name", "yes"}, false},
+        {"tab", {"Referer", "https://site.example/\tx"}, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        rig.ClearLog();
+        client.headers = {{"Accept-Language", "ru"}, c.field};
+        QString message;
+        const Kind kind = FailureOf([&] { client.Get(Url(QStringLiteral("/"))); }, &message);
+        const auto log = rig.Requests();
+        if (c.sent) {
+            EXPECT_TRUE(message.isEmpty()) << message.toStdString();
+            ASSERT_EQ(log.size(), 1);
+            EXPECT_EQ(log[0][QStringLiteral("headers")].toObject()[QStringLiteral("Referer")].toString(),
+                      QString::fromUtf8(c.field.second));
+            continue;
+        }
+        EXPECT_EQ(kind, Kind::Other);
+        EXPECT_TRUE(message.startsWith(QStringLiteral("Запрос к серверу"))) << message.toStdString();
+        EXPECT_TRUE(log.isEmpty()) << "nothing reaches the server";
+        // Nor does a POST.
+        EXPECT_EQ(FailureOf([&] { client.PostForm(Url(QStringLiteral("/")), {}); }), Kind::Other);
+        EXPECT_TRUE(rig.Requests().isEmpty());
+    }
 }
 
 TEST_F(HttpClientTest, TheTestCaIsTrustedOnlyThroughTheExtraCaFile)
@@ -116,6 +171,7 @@ TEST_F(HttpClientTest, FailuresComeBackAsOneErrorTypeWithReadableMessages)
             EXPECT_EQ(e.kind(), c.kind) << e.message().toStdString();
             EXPECT_EQ(e.status(), c.status);
             EXPECT_FALSE(e.message().isEmpty());
+            EXPECT_TRUE(IsRussianText(e.message())) << e.message().toStdString();
         }
         EXPECT_LT(clock.elapsed(), 2000 + 1500);
         // The redirect is not followed.
@@ -145,11 +201,13 @@ TEST_F(HttpClientTest, ProxiesTunnelTheConnectionAndCheckTheLogin)
     client.proxy.password = QStringLiteral("wrong");
     EXPECT_EQ(FailureOf([&] { client.Get(Url(QStringLiteral("/"))); }, &message), Kind::ProxyLogin);
     EXPECT_FALSE(message.contains(QStringLiteral("wrong"))) << "the password is never shown";
+    EXPECT_TRUE(IsRussianText(message)) << message.toStdString();
     client.proxy.basicAuth = false;
     EXPECT_EQ(FailureOf([&] { client.Get(Url(QStringLiteral("/"))); }), Kind::ProxyLogin);
 
     client.proxy = {QStringLiteral("127.0.0.1"), NetRig::ClosedPort(), false, {}, {}};
-    EXPECT_EQ(FailureOf([&] { client.Get(Url(QStringLiteral("/"))); }), Kind::ProxyConnection);
+    EXPECT_EQ(FailureOf([&] { client.Get(Url(QStringLiteral("/"))); }, &message), Kind::ProxyConnection);
+    EXPECT_TRUE(IsRussianText(message)) << message.toStdString();
     // A proxy setting is a host, never a scheme, a login or a path.
     client.proxy = {QStringLiteral("user:pw@127.0.0.1/x"), rig.ProxyPort("open"), false, {}, {}};
     EXPECT_EQ(FailureOf([&] { client.Get(Url(QStringLiteral("/"))); }), Kind::ProxyConnection);

@@ -196,6 +196,49 @@ TEST_F(NetCheckingTest, LoadingSequenceChecksFirstThenSetsTheHeaderFields)
     Form5 = nullptr;
 }
 
+// Values of section "install" planted with control characters never add header lines: the
+// stand-in server logs every header field it receives.
+TEST_F(NetCheckingTest, SettingsWithControlCharactersAddNoHeaderLines)
+{
+    const QByteArray install = "[install]\r\nVendorHost=" + rig.Host().toUtf8() + "\r\nCAFile="
+                               + rig.CaFile().toUtf8() + "\r\n";
+    const QString home = QStringLiteral("https://%1/").arg(rig.Host());
+    const struct {
+        QByteArray injection;
+        QString referer; // a line break ends the value; a bare CR stays in it
+    } cases[] = {
+        {"\rX-Injected: yes", home},
+        {"\nX-Injected: yes", QStringLiteral("https://site.example/")},
+        {"\r\nX-Injected: yes", QStringLiteral("https://site.example/")},
+    };
+    for (const auto &[injection, referer] : cases) {
+        SCOPED_TRACE(injection.toPercentEncoding().constData());
+        WriteFileBytes(settings, install + "SiteUrl=https://site.example/" + injection + "\r\nRegLogin=login"
+                                     + injection + "\r\n");
+        // As the loading sequence does: the check, then the header fields.
+        ASSERT_TRUE(form->NetChecking());
+        form->SetRequestHeaders();
+        rig.ClearLog();
+        EXPECT_EQ(form->HttpGet(QStringLiteral("/")), QByteArray("OK"));
+        WriteFileBytes(rig.Www() + QStringLiteral("form.php"), "answer");
+        const QString login = IniReadString(settings, QStringLiteral("install"), QStringLiteral("RegLogin"), QString());
+        EXPECT_EQ(form->HttpPostForm(QStringLiteral("/form.php"), {{QStringLiteral("RegLogin"), login}}),
+                  QStringLiteral("answer"));
+        const auto log = rig.Requests();
+        ASSERT_EQ(log.size(), 2);
+        for (const QJsonObject &entry : log) {
+            const QJsonObject headers = entry[QStringLiteral("headers")].toObject();
+            for (auto it = headers.begin(); it != headers.end(); ++it)
+                EXPECT_FALSE(it.key().contains(QStringLiteral("Injected"), Qt::CaseInsensitive)
+                             || it.value().toString().contains(QStringLiteral("Injected")))
+                    << it.key().toStdString() << ": " << it.value().toString().toStdString();
+            EXPECT_EQ(headers[QStringLiteral("Referer")].toString(), referer);
+        }
+        // The login goes as a form field, encoded, whole.
+        EXPECT_EQ(log[1][QStringLiteral("form")].toObject()[QStringLiteral("RegLogin")].toString(), login);
+    }
+}
+
 TEST_F(NetCheckingTest, LoadingTickWaitsWhileAnotherRequestRuns)
 {
     Form5 = new TForm5(form.get());

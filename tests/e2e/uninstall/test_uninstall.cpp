@@ -23,6 +23,11 @@
 
 #include <memory>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 namespace {
 
 const QString kTrainerTitle = QStringLiteral("OrvikОГЭ English Персональный 1.6");
@@ -260,6 +265,79 @@ TEST(Uninstall, RemovesWhatTheInstallationMadeAndNothingElse)
     EXPECT_EQ(boxes.boxes[1].text, QStringLiteral("Удаление завершено! Программа деинсталяции "
                                                   "будет удалена при следующей перезагрузке."));
     EXPECT_TRUE(QFile::exists(PathText(desktop::NextLogonEntryPath())));
+}
+
+namespace {
+// Sets or clears the immutable attribute of a file: not even the super-user deletes it then.
+bool SetImmutable(const QString &file, bool on)
+{
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+    return ok;
+}
+} // namespace
+
+// A tree nested deeper than any fixed limit goes whole; what cannot be deleted is named in the
+// list and in the final box, which then does not claim completion.
+TEST(Uninstall, DeepTreesGoAndWhatStaysIsSaid)
+{
+    ScratchEnvironment env;
+    ScratchHome home(env.root());
+    const QString data = env.dataFolder();
+    const QString dataFolder = data.chopped(1);
+    WriteFileBytes(data + QStringLiteral("setting.ini"), "[options]\r\n");
+    QString deep = data + QStringLiteral("Records");
+    for (int i = 0; i < 301; ++i)
+        deep += QStringLiteral("/d");
+    ASSERT_TRUE(QDir().mkpath(deep));
+    WriteFileBytes(deep + QStringLiteral("/Answer1.wav"), "RIFF");
+
+    const auto lastBox = [](const MessageBoxRecorder &boxes) {
+        return boxes.boxes.empty() ? MessageBoxRequest{} : boxes.boxes.back();
+    };
+    {
+        MessageBoxRecorder boxes;
+        TForm2 form;
+        ASSERT_TRUE(runUninstaller(form));
+        EXPECT_FALSE(QFileInfo::exists(dataFolder));
+        EXPECT_TRUE(form.Memo1->toPlainText().split(QLatin1Char('\n')).contains(QStringLiteral("Answer1.wav")));
+        EXPECT_EQ(form.Memo1->toPlainText().split(QLatin1Char('\n')).last(), QStringLiteral("Завершено."));
+        EXPECT_EQ(lastBox(boxes).text, QStringLiteral("Удаление завершено! Программа деинсталяции "
+                                                      "будет удалена при следующей перезагрузке."));
+    }
+
+    // A file that cannot be deleted keeps the data folder.
+    const QString stuck = data + QStringLiteral("Records/9А/stuck.wav");
+    WriteFileBytes(stuck, "RIFF");
+    WriteFileBytes(data + QStringLiteral("Variants.ini"), "[Pack0]\r\n");
+    if (!SetImmutable(stuck, true))
+        GTEST_SKIP() << "this file system (or account) cannot make a file undeletable";
+    struct Release {
+        QString file;
+        ~Release() { SetImmutable(file, false); }
+    } release{stuck};
+    MessageBoxRecorder boxes;
+    TForm2 form;
+    ASSERT_TRUE(runUninstaller(form));
+    EXPECT_TRUE(QFileInfo::exists(stuck));
+    EXPECT_FALSE(QFileInfo::exists(data + QStringLiteral("Variants.ini")));
+    const QStringList memo = form.Memo1->toPlainText().split(QLatin1Char('\n'));
+    EXPECT_TRUE(memo.contains(QStringLiteral("stuck.wav")));
+    EXPECT_TRUE(memo.contains(QStringLiteral("Не удалось удалить: ") + dataFolder)) << memo.join(u'|').toStdString();
+    EXPECT_NE(memo.last(), QStringLiteral("Завершено."));
+    EXPECT_NE(form.Label1->text(), QStringLiteral("Готово!"));
+    const MessageBoxRequest box = lastBox(boxes);
+    EXPECT_EQ(box.title, QStringLiteral("Завершено"));
+    EXPECT_EQ(box.icon, MsgIcon::Warning);
+    EXPECT_FALSE(box.text.contains(QStringLiteral("Удаление завершено!"))) << box.text.toStdString();
+    EXPECT_TRUE(box.text.contains(dataFolder)) << box.text.toStdString();
+    EXPECT_EQ(form.ProgressBar1->value(), 100);
 }
 
 // The autostart entry, run by a real launcher, deletes exactly the uninstaller's file and itself,

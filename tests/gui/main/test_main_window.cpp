@@ -591,6 +591,9 @@ TEST_F(MainWindowTest, VendorHostIsASettingOfTheInstallation)
         const char *url;
     } cases[] = {
         {"127.0.0.1:8443", "https://127.0.0.1:8443/OrvikOGE.php"},
+        {"127.0.0.1:65535", "https://127.0.0.1:65535/OrvikOGE.php"},
+        {"127.0.0.1:70665", "https://www.orvik-soft.ru/OrvikOGE.php"},
+        {"127.0.0.1:0", "https://www.orvik-soft.ru/OrvikOGE.php"},
         {"shop.example.org", "https://shop.example.org/OrvikOGE.php"},
         {"evil.example/x?", "https://www.orvik-soft.ru/OrvikOGE.php"},
         {"user@evil.example", "https://www.orvik-soft.ru/OrvikOGE.php"},

@@ -307,6 +307,51 @@ TEST_F(ProxyDialogTest, SavingSwitchingOffAndCancelling)
     EXPECT_TRUE(main->isEnabled());
 }
 
+// A settings file that cannot be written: "OK" says so and keeps the dialog open with what was
+// typed; once the file can be written, "OK" saves it.
+TEST_F(ProxyDialogTest, ASettingsFileThatCannotBeWrittenIsReportedAndNothingTypedIsLost)
+{
+    ASSERT_TRUE(QDir().mkpath(settings)); // a folder where the file belongs: no write can go there
+    Open();
+    ui->CheckBox1->click();
+    ui->CheckBox2->click();
+    Type(ui->Edit1, QStringLiteral("proxy.school.local"));
+    Type(ui->Edit2, QStringLiteral("8080"));
+    Type(ui->Edit3, QStringLiteral("учитель"));
+    Type(ui->Edit4, QStringLiteral("Пароль"));
+    Ok();
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].title, QStringLiteral("Настройка сети"));
+    EXPECT_EQ(boxes.boxes[0].icon, MsgIcon::Error);
+    EXPECT_TRUE(boxes.boxes[0].text.startsWith(QStringLiteral("Не удалось сохранить настройки сети")))
+        << boxes.boxes[0].text.toStdString();
+    EXPECT_TRUE(boxes.boxes[0].text.contains(settings)) << boxes.boxes[0].text.toStdString();
+    EXPECT_FALSE(boxes.boxes[0].text.contains(QStringLiteral("Пароль")));
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_FALSE(main->isEnabled());
+    EXPECT_TRUE(ui->CheckBox1->isChecked());
+    EXPECT_TRUE(ui->CheckBox2->isChecked());
+    EXPECT_EQ(ui->Edit1->text(), QStringLiteral("proxy.school.local"));
+    EXPECT_EQ(ui->Edit2->text(), QStringLiteral("8080"));
+    EXPECT_EQ(ui->Edit3->text(), QStringLiteral("учитель"));
+    EXPECT_EQ(ui->Edit4->text(), QStringLiteral("Пароль"));
+
+    // Switching the proxy off is a write as well.
+    ui->CheckBox1->click();
+    Ok();
+    EXPECT_EQ(boxes.boxes.size(), 2u);
+    EXPECT_TRUE(dialog->isVisible());
+    ui->CheckBox1->click();
+
+    ASSERT_TRUE(QDir(settings).removeRecursively());
+    Ok();
+    EXPECT_EQ(boxes.boxes.size(), 2u);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_TRUE(main->isEnabled());
+    EXPECT_EQ(Read("ProxyIP"), QStringLiteral("proxy.school.local"));
+    EXPECT_EQ(ReadProxyPassword(Read("ProxyPassword")), QStringLiteral("Пароль"));
+}
+
 TEST_F(ProxyDialogTest, PreFillAndTheEarlierPasswordForm)
 {
     // No settings file: the pre-fill counts ProxyCon as "True", the dialog's own loading does not.

@@ -103,6 +103,17 @@ TEST(WavReader, HeadersOfTheWildAndFilesThatAreNoPcmWave)
         {"not RIFF", "RIFX" + Riff(fmt).mid(4), -1},
         {"empty", QByteArray(), -1},
         {"MP3 bytes", QByteArray("ID3\x04\x00\x00\x00\x00\x00\x00", 10) + samples, -1},
+        // Found by fuzzing: the sample rate times the frame size, and the channels times the
+        // bits, overflowed an int.
+        {"rate 1442849348", QByteArray::fromHex("524946462400000057415645666d74201000000001000100442200560000ac00"
+                                                "02001000646174610400000001020304"), -1},
+        {"65025 channels of 44048 bits", QByteArray::fromHex("524946462400000057415645666d742010000000010001fe"
+                                                             "2256000044ac0000020010ac646174610400000001020304"), -1},
+        {"3 channels", Riff(FmtChunk(1, 3, 44100, 16) + "data" + Le32Bytes(4000) + samples), -1},
+        {"24 bits", Riff(FmtChunk(1, 1, 44100, 24) + "data" + Le32Bytes(4000) + samples), -1},
+        {"rate 4000", Riff(FmtChunk(1, 1, 4000, 16) + "data" + Le32Bytes(4000) + samples), -1},
+        {"rate 384000", Riff(FmtChunk(1, 1, 384000, 16) + "data" + Le32Bytes(4000) + samples), -1},
+        {"rate 2^32-1", Riff(FmtChunk(1, 1, 0xFFFFFFFFu, 16) + "data" + Le32Bytes(4000) + samples), -1},
     };
     for (const Case &c : cases) {
         const QString file = dir.filePath("case.wav");
@@ -118,6 +129,45 @@ TEST(WavReader, HeadersOfTheWildAndFilesThatAreNoPcmWave)
         EXPECT_EQ(info.dataBytes, c.dataBytes) << c.name;
         EXPECT_EQ(ReadWavSamples(file).size(), c.dataBytes) << c.name;
         EXPECT_EQ(GetWaveLength(file), int(c.dataBytes * 1000 / (44100 * 4))) << c.name;
+    }
+}
+
+// Formats no recorder of ours writes are refused with a message that names them; the
+// supported ones (1-2 channels, 8 or 16 bits, 8000-192000 Hz) are read and written.
+TEST(WavFile, UnsupportedFormatsAreNamedAndRefused)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("format.wav");
+    const QByteArray samples(4000, '\0');
+    const struct {
+        quint16 channels;
+        quint32 rate;
+        quint16 bits;
+        bool supported;
+    } cases[] = {
+        {1, 8000, 8, true},   {2, 192000, 16, true}, {1, 22050, 16, true}, {0, 22050, 16, false},
+        {3, 22050, 16, false}, {1, 22050, 32, false}, {1, 22050, 0, false}, {1, 7999, 16, false},
+        {1, 192001, 16, false}, {65025, 22050, 44048, false},
+    };
+    for (const auto &c : cases) {
+        const std::string name = std::to_string(c.channels) + " channels, " + std::to_string(c.rate) + " Hz, "
+            + std::to_string(c.bits) + " bits";
+        WriteFileBytes(file, Riff(FmtChunk(1, c.channels, c.rate, c.bits) + "data" + Le32Bytes(4000) + samples));
+        const PcmFormat format{int(c.rate), int(c.channels), int(c.bits)};
+        if (c.supported) {
+            EXPECT_EQ(ReadWavInfo(file).format.byteRate(), qint64(c.rate) * c.channels * c.bits / 8) << name;
+            EXPECT_NO_THROW(WriteWavFile(file, format, samples)) << name;
+            continue;
+        }
+        try {
+            ReadWavInfo(file);
+            ADD_FAILURE() << name << ": read";
+        } catch (const WavFileError &e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("не поддерживается"))) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QString::number(c.bits))) << e.message().toStdString();
+        }
+        EXPECT_THROW(ReadWavSamples(file), WavFileError) << name;
+        EXPECT_THROW(WriteWavFile(dir.filePath("written.wav"), format, samples), WavFileError) << name;
     }
 }
 

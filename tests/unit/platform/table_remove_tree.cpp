@@ -70,3 +70,29 @@ TEST(RemoveTreeTable, AFileIsNoFolderToRemove)
     files::RemoveTree(temp / "file");
     EXPECT_EQ(ReadBytes(temp / "file"), "x");
 }
+
+// A tree deeper than any fixed limit goes whole, its deepest file reported. On Windows the
+// path below is longer than MAX_PATH, so the test reaches it through the "\\?\" prefix.
+TEST(RemoveTreeTable, ATreeOfAnyDepthGoes)
+{
+    TempFolder temp;
+    const fs::path root = temp / "deep";
+#ifdef _WIN32
+    fs::path level(L"\\\\?\\" + fs::absolute(root).wstring());
+#else
+    fs::path level = root;
+#endif
+    const fs::path top = level;
+    fs::create_directory(level);
+    for (int depth = 0; depth < 301; ++depth) {
+        level /= "d";
+        ASSERT_TRUE(fs::create_directory(level)) << depth;
+    }
+    WriteBytes(level / "bottom.txt", "b");
+    WriteBytes(top / "top.txt", "t");
+
+    std::multiset<std::string> reported;
+    files::RemoveTree(root, [&](const std::string &name) { reported.insert(name); });
+    EXPECT_FALSE(fs::exists(fs::symlink_status(top)));
+    EXPECT_EQ(reported, (std::multiset<std::string>{"bottom.txt", "top.txt"}));
+}
