@@ -9,23 +9,25 @@ for tool in dpkg-deb dpkg-shlibdeps strip; do
   command -v "$tool" >/dev/null || { echo "package.sh: $tool is missing (scripts/install-deps.sh)" >&2; exit 1; }
 done
 
-if [ ! -f build/CMakeCache.txt ]; then
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVIK_WERROR=ON >/dev/null
+# The build folder: build/ (ORVIK_BUILD_DIR names another one).
+build="${ORVIK_BUILD_DIR:-build}"
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVIK_WERROR=ON >/dev/null
 fi
-cmake --build build --target OrvikOGE_Eng Uninstall Tolmira orvik_audio_backend orvik_pack0
+cmake --build "$build" --target OrvikOGE_Eng Uninstall Tolmira orvik_audio_backend orvik_pack0
 
 name=orvik-oge
 upstream="$(sed -n 's/^project(OrvikOGE VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
 version="$upstream-1"
 arch="$(dpkg --print-architecture)"
-work="build/package"
+work="$build/package"
 root="$work/root"
-deb="build/${name}_${version}_${arch}.deb"
+deb="$build/${name}_${version}_${arch}.deb"
 rm -rf "$work"
 mkdir -p "$root/DEBIAN" "$work/debian"
 umask 022
 
-DESTDIR="$PWD/$root" cmake --install build --prefix /usr >/dev/null
+DESTDIR="$(realpath "$root")" cmake --install "$build" --prefix /usr >/dev/null
 
 # Programs and libraries without their debugging sections (as dh_strip does).
 private="$root/usr/lib/$name"
@@ -96,7 +98,7 @@ CONTROL
   > "$root/DEBIAN/md5sums"
 chmod 0644 "$root/DEBIAN/control" "$root/DEBIAN/md5sums"
 
-rm -f build/${name}_*.deb
+rm -f "$build"/${name}_*.deb
 dpkg-deb --root-owner-group -Zxz --build "$root" "$deb" >/dev/null
 echo "package.sh: $deb"
 
