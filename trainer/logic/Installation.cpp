@@ -120,7 +120,8 @@ SeedResult SeedDataFolder(const QString &packageFolder, const QString &dataDir)
     }
 
     // Pack 0's catalogue entries, each only when missing: other packs and entries stay as they are.
-    if (Present(stored)) {
+    // None for anything but a stored archive (a link planted in its place is no archive of ours).
+    if (const QFileInfo archive(stored); archive.isFile() && !archive.isSymLink()) {
         const QString catalogue = QDir(dataDir).filePath(QStringLiteral("Variants.ini"));
         const QString list = QStringLiteral("list");
         const QString variant = QStringLiteral("Вариант 0");
