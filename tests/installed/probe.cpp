@@ -3,8 +3,10 @@
 // for the main window to be enabled with its variant list filled, fills page 0, clicks through
 // the wizard, "Start Test", waits for the finish page, "Завершить", and closes the window.
 // It writes what it saw into $ORVIK_PROBE_DIR/report.txt (one "key=value" per line) and marks
-// each stage with an empty file there ("shown", "finished"), so that the test can take pictures
-// of the screen meanwhile. Message boxes are noted in the report and answered "No" or "OK".
+// each stage with an empty file there ("shown", "started", "finished"), so that the test can take
+// pictures of the screen and speak into the microphone meanwhile. Message boxes are noted in the
+// report and answered "No" or "OK". With ORVIK_PROBE_MODE=answer-yes (for the uninstaller) it
+// only answers boxes, "Yes" or "OK".
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
@@ -45,7 +47,7 @@ QWidget *MainWindow()
 
 class Probe : public QObject {
 public:
-    Probe()
+    explicit Probe(bool answerYes) : answerYes(answerYes)
     {
         clock.start();
         connect(&timer, &QTimer::timeout, this, [this] { Step(); });
@@ -77,10 +79,15 @@ private:
         if (!box)
             return false;
         Report(QStringLiteral("box"), box->windowTitle() + QStringLiteral(": ") + box->text());
-        if (QAbstractButton *no = box->button(QMessageBox::No))
-            no->click();
-        else if (QAbstractButton *ok = box->button(QMessageBox::Ok))
-            ok->click();
+        const QMessageBox::ButtonRole wanted = answerYes ? QMessageBox::YesRole : QMessageBox::NoRole;
+        QAbstractButton *answer = nullptr;
+        for (QAbstractButton *button : box->buttons()) {
+            const QMessageBox::ButtonRole role = box->buttonRole(button);
+            if (role == wanted || (!answer && role == QMessageBox::AcceptRole))
+                answer = button;
+        }
+        if (answer)
+            answer->click();
         else
             box->reject();
         return true;
@@ -104,7 +111,7 @@ private:
 
     void Step()
     {
-        if (AnswerBox())
+        if (AnswerBox() || answerYes)
             return;
         switch (stage) {
         case 0: // the main window, enabled, with the variants listed
@@ -150,6 +157,7 @@ private:
                 return;
             }
             Report(QStringLiteral("started"), QString::number(clock.elapsed()));
+            Mark(QStringLiteral("started"));
             stage = 3;
             return;
         }
@@ -175,6 +183,7 @@ private:
         }
     }
 
+    const bool answerYes;
     QTimer timer;
     QElapsedTimer clock;
     QWidget *window = nullptr;
@@ -194,7 +203,7 @@ void StartProbe()
             if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
                 return;
             Report(QStringLiteral("program"), QCoreApplication::applicationFilePath());
-            auto *probe = new Probe;
+            auto *probe = new Probe(qEnvironmentVariable("ORVIK_PROBE_MODE") == QLatin1String("answer-yes"));
             probe->setParent(QCoreApplication::instance());
         },
         Qt::QueuedConnection);

@@ -20,12 +20,21 @@ fail() { echo "FAILED: $*" >&2; failed=1; }
 failed=0
 
 [ "$(id -u)" -eq 0 ] || skip "installing a package system-wide needs root"
-for tool in apt-get dpkg-deb dpkg-shlibdeps lintian desktop-file-validate appstreamcli xprop xdotool import; do
+for tool in apt-get dpkg-deb dpkg-shlibdeps lintian desktop-file-validate appstreamcli xprop xdotool import \
+  espeak-ng paplay sox; do
   command -v "$tool" >/dev/null || skip "$tool is missing (scripts/install-deps.sh)"
 done
-if dpkg-query -W -f='${Status}' "$name" 2>/dev/null | grep -q ' installed$'; then
-  skip "$name is already installed on this system; it is left alone"
+# A package that this test installed and could not purge (the test was killed) is purged now;
+# one installed by anybody else is left alone.
+marker="$build/test-output/installed-by-test"
+if dpkg-query -W -f='${Status}' "$name" 2>/dev/null | grep -q 'installed\|config-files'; then
+  if [ -e "$marker" ]; then
+    DEBIAN_FRONTEND=noninteractive apt-get purge -y -q "$name" >/dev/null 2>&1 || skip "cannot purge the $name left by an earlier run"
+  else
+    skip "$name is already installed on this system; it is left alone"
+  fi
 fi
+rm -f "$marker"
 
 rm -rf "$out"
 mkdir -p "$out"
@@ -45,11 +54,15 @@ echo "lintian:"; cat "$out/lintian.txt"
 # 2. Installed by apt; purged at the end whatever happens.
 purge() {
   if dpkg-query -W -f='${Status}' "$name" 2>/dev/null | grep -q 'installed\|config-files'; then
-    DEBIAN_FRONTEND=noninteractive apt-get purge -y -q "$name" > "$out/purge.log" 2>&1 \
-      || { cat "$out/purge.log"; echo "FAILED: apt-get purge" >&2; }
+    if DEBIAN_FRONTEND=noninteractive apt-get purge -y -q "$name" > "$out/purge.log" 2>&1; then
+      rm -f "$marker"
+    else
+      cat "$out/purge.log"; echo "FAILED: apt-get purge" >&2
+    fi
   fi
 }
 trap purge EXIT
+touch "$marker"
 if ! DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "$deb" > "$out/install.log" 2>&1; then
   cat "$out/install.log"
   skip "apt-get cannot install the package here"
@@ -73,6 +86,8 @@ done
 grep -qi uninstall "$desktop" && fail "the menu entry offers the uninstaller"
 
 # 4. The trainer from the entry's Exec, in a fresh home.
+espeak-ng -w "$out/speech.wav" "Bees tell each other where to find food by dancing in the hive." \
+  || fail "espeak-ng"
 home="$out/home"
 mkdir -p "$home" "$out/runtime" "$out/probe"
 chmod 700 "$out/runtime"
@@ -105,7 +120,16 @@ if wait_for "$out/probe/shown" 90; then
 else
   fail "the main window did not show with its variants"
 fi
-if wait_for "$out/probe/finished" 600; then
+# Speech into the default microphone (the rig's microphone A hears sink B) while the run lasts.
+if wait_for "$out/probe/started" 60; then
+  (while [ ! -e "$out/probe/finished" ] && kill -0 "$trainer" 2>/dev/null; do
+     paplay -d rig_sink_b "$out/speech.wav" || sleep 1
+   done) &
+  speaker=$!
+else
+  fail "the examination did not start"
+fi
+if wait_for "$out/probe/finished" 300; then
   import -window root "$out/installed-finish.png"
 else
   fail "the examination did not reach the finish page"
@@ -116,6 +140,7 @@ if kill -0 "$trainer" 2>/dev/null; then
   kill "$trainer"
 fi
 wait "$trainer"
+[ -n "${speaker:-}" ] && wait "$speaker"
 echo "probe report:"; cat "$out/probe/report.txt" 2>/dev/null
 grep -qx 'variant=Вариант 0' "$out/probe/report.txt" || fail "the variant box does not hold \"Вариант 0\""
 grep '^error=\|^box=' "$out/probe/report.txt" && fail "the run met errors or message boxes"
@@ -129,6 +154,31 @@ cmp -s "$data/Variants/OGE/Pack0/0.ovfp" "/usr/share/$name/Variants/OGE/Pack0/0.
 find "$data/Records" -name 'Answer[123].wav' -size +8k | sort > "$out/answers.txt"
 [ "$(wc -l < "$out/answers.txt")" -eq 3 ] || fail "not three recorded answers: $(cat "$out/answers.txt")"
 (cd / && xargs -d '\n' md5sum < "$out/answers.txt") > "$out/answers.md5"
+while IFS= read -r answer; do
+  rms="$(sox "$answer" -n stat 2>&1 | awk '/^RMS +amplitude/ {print $3}')"
+  awk -v r="${rms:-0}" 'BEGIN {exit !(r > 0.002)}' || fail "no speech recorded in $answer (RMS ${rms:-none})"
+done < "$out/answers.txt"
+
+# The package's uninstaller, started by hand with a data folder of the machine (ALLUSERSPROFILE):
+# it removes that folder, and no file of the package.
+machine="$out/machine"
+mkdir -p "$machine/OrvikOGEPersonal/Records"
+printf '[options]\r\n' > "$machine/OrvikOGEPersonal/setting.ini"
+env -i HOME="$home" PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 DISPLAY="$DISPLAY" \
+  XDG_RUNTIME_DIR="$out/runtime" QT_QPA_PLATFORM=xcb ALLUSERSPROFILE="$machine" \
+  ORVIK_PROBE_DIR="$out/probe-uninstall" ORVIK_PROBE_MODE=answer-yes LD_PRELOAD="$probe" \
+  /usr/lib/$name/Uninstall > "$out/uninstall.log" 2>&1 &
+uninstaller=$!
+mkdir -p "$out/probe-uninstall"
+for ((i = 0; i < 300 && $(kill -0 "$uninstaller" 2>/dev/null; echo $?) == 0; i++)); do sleep 0.1; done
+kill -0 "$uninstaller" 2>/dev/null && { fail "the uninstaller did not end"; kill "$uninstaller"; }
+wait "$uninstaller"
+echo "uninstaller:"; cat "$out/probe-uninstall/report.txt" 2>/dev/null
+grep -q '^box=.*Удаление завершено' "$out/probe-uninstall/report.txt" || fail "the uninstaller did not finish"
+[ -e "$machine/OrvikOGEPersonal" ] && fail "the uninstaller left the machine's data folder"
+dpkg --verify "$name" > "$out/verify.txt" 2>&1 && [ ! -s "$out/verify.txt" ] \
+  || fail "files of the package changed after the uninstaller: $(cat "$out/verify.txt")"
+grep -rl "/usr/lib/$name" "$home/.config/autostart" 2>/dev/null && fail "the uninstaller arranged to delete a file of the package"
 
 # 6. Purged: no file of the package stays; a folder stays only when another package or other
 #    files keep it. The answers stay.
