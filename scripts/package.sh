@@ -2,7 +2,8 @@
 # Builds the Debian package build/orvik-oge_<version>_<arch>.deb from the build in build/ (made
 # first when missing): the install rules into a staging tree under /usr, the programs stripped,
 # the documents Debian asks for, dependencies from dpkg-shlibdeps plus the libraries and plugins
-# that are loaded at run time, then dpkg-deb; lintian checks the result when it is installed.
+# that are loaded at run time, then dpkg-deb; lintian checks the result when it is installed
+# (ORVIK_PACKAGE_LINTIAN=0 leaves it out) and fails on an error or a warning not overridden.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 for tool in dpkg-deb dpkg-shlibdeps strip; do
