@@ -6,6 +6,7 @@
 #include "Catalogue.h"
 #include "Files.h"
 #include "FirstPaint.h"
+#include "Installation.h"
 #include "LoadingWindow.h"
 #include "MessageBox.h"
 #include "NetSettings.h"
@@ -24,6 +25,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -211,7 +213,9 @@ QString TForm1::RecordsRoot() const
 }
 QString TForm1::HelpFile() const
 {
-    return DataDir() + QStringLiteral("help") + QDir::separator() + QStringLiteral("index.html");
+    // Beside the resources (an installed package's share folder), else in the data folder.
+    const QString page = QStringLiteral("help") + QDir::separator() + QStringLiteral("index.html");
+    return QFileInfo::exists(RootDir + page) ? RootDir + page : DataDir() + page;
 }
 
 QString TForm1::VendorPageUrl() const { return VendorUrl(SettingsFile(), QStringLiteral("/OrvikOGE.php")); }
@@ -253,8 +257,9 @@ void TForm1::FormCreate()
     tmp = UserTempFolderPath(); // made ready when a run starts
     PrDataDir = AllUsersProfile();
     lstPack.clear();
-    RootDir = WithTrailingSeparator(
-        IniReadString(SettingsFile(), kOptions, QStringLiteral("RootDir"), DataDir()));
+    // The setting, else the installed package's resources, else the data folder.
+    RootDir = installation::ResourceRoot(SettingsFile(), DataDir(),
+                                         installation::PackageResourceFolder(QCoreApplication::applicationDirPath()));
     MusicPlay = false;
     // Provisional; rebuilt when a run starts.
     RecDir = RecordFolderPath(RecordsRoot(), QDate::currentDate(), page0.Edit3->text(),

@@ -80,7 +80,7 @@ public:
     QString SettingsFile() const; // DataDir() + "setting.ini"
     QString CatalogueFile() const; // DataDir() + "Variants.ini"
     QString RecordsRoot() const;  // DataDir() + "Records/"
-    QString HelpFile() const;     // DataDir() + "help/index.html"
+    QString HelpFile() const;     // "help/index.html" under RootDir, else under DataDir()
     // "https://" + setting VendorHost of section "install" + "/OrvikOGE.php"
     QString VendorPageUrl() const;
 

@@ -2,6 +2,7 @@
 #include "Application.h"
 #include "Desktop.h"
 #include "FirstPaint.h"
+#include "Installation.h"
 #include "Main.h"
 #include "MessageBox.h"
 #include "Paths.h"
@@ -18,6 +19,7 @@ int main(int argc, char *argv[])
     // The fonts are read on another core while the application and the main window are set up.
     firstpaint::StartFonts();
     OrvikApplication app(argc, argv);
+    installation::StartInstalledProgram(); // window class; the data folder seeded from a package
     firstpaint::StartImageFormats();
     SetApplicationTitle(QStringLiteral("Станция записи ответов OrvikОГЭ English Персональная версия"));
     app.setQuitOnLastWindowClosed(false);

@@ -206,10 +206,13 @@ void DrawBanner()
     });
 }
 
-// The program's icon: the banner's logo at a size the desktop can use.
-void DrawAppIcon()
+// The program's icon: the banner's logo, drawn on a 64-pixel grid scaled to `size`. The desktop's
+// icon theme takes it at 48, 64, 128 and 256 pixels (icon/<size>.png; icon/scalable.svg is the
+// same drawing as SVG).
+void DrawAppIcon(const QString &name, int size)
 {
-    Save(QStringLiteral("appicon.png"), 64, 64, [](QPainter &p) {
+    Save(name, size, size, [size](QPainter &p) {
+        p.scale(size / 64.0, size / 64.0);
         QRectF logo(2, 2, 60, 60);
         QLinearGradient lg(logo.topLeft(), logo.bottomRight());
         lg.setColorAt(0, kBlue);
@@ -221,6 +224,14 @@ void DrawAppIcon()
         Waves(p, QPointF(32, 23), 17, 7, 2, -40, 80, QColor(255, 255, 255), 2.6);
         Waves(p, QPointF(32, 23), 17, 7, 2, 140, 80, QColor(255, 255, 255), 2.6);
     });
+}
+
+void DrawAppIcons()
+{
+    DrawAppIcon(QStringLiteral("appicon.png"), 64);
+    QDir(g_out).mkpath(QStringLiteral("icon"));
+    for (int size : {48, 64, 128, 256})
+        DrawAppIcon(QStringLiteral("icon/%1.png").arg(size), size);
 }
 
 void DrawHeaderClock()
@@ -633,7 +644,7 @@ int main(int argc, char **argv)
     g_out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
     QDir().mkpath(g_out);
     DrawBanner();
-    DrawAppIcon();
+    DrawAppIcons();
     DrawHeaderClock();
     DrawWelcome();
     DrawInstr();

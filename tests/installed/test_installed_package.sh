@@ -1,0 +1,200 @@
+#!/usr/bin/env bash
+# The trainer as a school computer gets it: the Debian package built by scripts/package.sh and
+# checked by lintian, installed with apt-get, started from its desktop entry's Exec under the
+# rig's X display and sound server with a fresh home (no network: its own network namespace),
+# a whole examination at a short tick walked through by a probe loaded into the program, then
+# purged: nothing of the package stays, the student's answers do.
+# Usage: test_installed_package.sh PROBE_LIBRARY OUTPUT_FOLDER
+# Needs ORVIK_SOURCE_DIR, ORVIK_BUILD_DIR, DISPLAY and PULSE_SERVER. Exit 77: skipped (not root,
+# tools missing, the package already installed by someone else, or apt cannot install it).
+set -uo pipefail
+probe="${1:?probe library}"
+out="${2:?output folder}"
+src="${ORVIK_SOURCE_DIR:?}"
+build="${ORVIK_BUILD_DIR:?}"
+name=orvik-oge
+id=ru.orvik_soft.OrvikOGE
+
+skip() { echo "SKIPPED: $*"; exit 77; }
+fail() { echo "FAILED: $*" >&2; failed=1; }
+failed=0
+
+[ "$(id -u)" -eq 0 ] || skip "installing a package system-wide needs root"
+for tool in apt-get dpkg-deb dpkg-shlibdeps lintian desktop-file-validate appstreamcli xprop xdotool import \
+  espeak-ng paplay sox; do
+  command -v "$tool" >/dev/null || skip "$tool is missing (scripts/install-deps.sh)"
+done
+# A package that this test installed and could not purge (the test was killed) is purged now;
+# one installed by anybody else is left alone.
+marker="$build/test-output/installed-by-test"
+if dpkg-query -W -f='${Status}' "$name" 2>/dev/null | grep -q 'installed\|config-files'; then
+  if [ -e "$marker" ]; then
+    DEBIAN_FRONTEND=noninteractive apt-get purge -y -q "$name" >/dev/null 2>&1 || skip "cannot purge the $name left by an earlier run"
+  else
+    skip "$name is already installed on this system; it is left alone"
+  fi
+fi
+rm -f "$marker"
+
+rm -rf "$out"
+mkdir -p "$out"
+
+# 1. The package, and lintian's verdict on it (package.sh fails on an error or a warning that is
+#    not overridden).
+if ! ORVIK_BUILD_DIR="$build" bash "$src/scripts/package.sh" > "$out/package.log" 2>&1; then
+  cat "$out/package.log"
+  echo "FAILED: scripts/package.sh" >&2
+  exit 1
+fi
+sed -n '/^package.sh: /,$p' "$out/package.log" | tail -n +2 > "$out/lintian.txt"
+deb="$(ls "$build"/${name}_*.deb | head -n1)"
+echo "package: $deb"
+echo "lintian:"; cat "$out/lintian.txt"
+
+# 2. Installed by apt; purged at the end whatever happens.
+purge() {
+  if dpkg-query -W -f='${Status}' "$name" 2>/dev/null | grep -q 'installed\|config-files'; then
+    if DEBIAN_FRONTEND=noninteractive apt-get purge -y -q "$name" > "$out/purge.log" 2>&1; then
+      rm -f "$marker"
+    else
+      cat "$out/purge.log"; echo "FAILED: apt-get purge" >&2
+    fi
+  fi
+}
+trap purge EXIT
+touch "$marker"
+if ! DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "$deb" > "$out/install.log" 2>&1; then
+  cat "$out/install.log"
+  skip "apt-get cannot install the package here"
+fi
+dpkg -L "$name" | sort > "$out/dpkg-L.txt"
+
+# 3. The installed layout and the desktop's files.
+desktop="/usr/share/applications/$id.desktop"
+[ "$(command -v orvik-oge)" = /usr/bin/orvik-oge ] || fail "no orvik-oge launcher on the PATH"
+command -v Uninstall >/dev/null && fail "a program called Uninstall is on the PATH"
+[ -x /usr/lib/$name/Uninstall ] || fail "no uninstaller in /usr/lib/$name"
+readelf -d /usr/lib/$name/OrvikOGE_Eng | grep -q 'RUNPATH.*\[\$ORIGIN\]' || fail "the trainer's run path is not \$ORIGIN"
+desktop-file-validate "$desktop" || fail "desktop-file-validate"
+appstreamcli validate --no-net "/usr/share/metainfo/$id.metainfo.xml" || fail "appstreamcli validate"
+for size in 48 64 128 256; do
+  icon="/usr/share/icons/hicolor/${size}x${size}/apps/$id.png"
+  identify -format '%w %h' "$icon" 2>/dev/null | grep -qx "$size $size" || fail "no ${size}px icon"
+done
+[ -f "/usr/share/icons/hicolor/scalable/apps/$id.svg" ] || fail "no scalable icon"
+[ "$(grep -c '\.desktop$' "$out/dpkg-L.txt")" -eq 1 ] || fail "the package has more than its one menu entry"
+grep -qi uninstall "$desktop" && fail "the menu entry offers the uninstaller"
+
+# 4. The trainer from the entry's Exec, in a fresh home.
+espeak-ng -w "$out/speech.wav" "Bees tell each other where to find food by dancing in the hive." \
+  || fail "espeak-ng"
+home="$out/home"
+mkdir -p "$home" "$out/runtime" "$out/probe"
+chmod 700 "$out/runtime"
+exec_line="$(sed -n 's/^Exec=//p' "$desktop" | head -n1)"
+exec_line="${exec_line//%[fFuUdDnNickvm]/}"
+read -ra command <<< "$exec_line"
+isolate=()
+unshare -n true 2>/dev/null && isolate=(unshare -n)
+env -i HOME="$home" PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 DISPLAY="$DISPLAY" \
+  PULSE_SERVER="$PULSE_SERVER" XDG_RUNTIME_DIR="$out/runtime" QT_QPA_PLATFORM=xcb ORVIK_TICK_MS=20 \
+  ORVIK_PROBE_DIR="$out/probe" LD_PRELOAD="$probe" \
+  "${isolate[@]}" "${command[@]}" > "$out/trainer.log" 2>&1 &
+trainer=$!
+
+wait_for() { # FILE SECONDS
+  local i
+  for ((i = 0; i < $2 * 10; i++)); do
+    [ -e "$1" ] && return 0
+    kill -0 "$trainer" 2>/dev/null || { [ -e "$1" ]; return; }
+    sleep 0.1
+  done
+  return 1
+}
+if wait_for "$out/probe/shown" 90; then
+  import -window root "$out/installed-start.png"
+  window="$(xdotool search --name 'OrvikОГЭ English Персональный 1.6' | head -n1)"
+  want_class="$(sed -n 's/^StartupWMClass=//p' "$desktop")"
+  xprop -id "$window" WM_CLASS | grep -q "\"$want_class\"\$" \
+    || fail "the main window's class is not \"$want_class\": $(xprop -id "$window" WM_CLASS)"
+else
+  fail "the main window did not show with its variants"
+fi
+# Speech into the default microphone (the rig's microphone A hears sink B) while the run lasts.
+if wait_for "$out/probe/started" 60; then
+  (while [ ! -e "$out/probe/finished" ] && kill -0 "$trainer" 2>/dev/null; do
+     paplay -d rig_sink_b "$out/speech.wav" || sleep 1
+   done) &
+  speaker=$!
+else
+  fail "the examination did not start"
+fi
+if wait_for "$out/probe/finished" 300; then
+  import -window root "$out/installed-finish.png"
+else
+  fail "the examination did not reach the finish page"
+fi
+for ((i = 0; i < 300 && $(kill -0 "$trainer" 2>/dev/null; echo $?) == 0; i++)); do sleep 0.1; done
+if kill -0 "$trainer" 2>/dev/null; then
+  fail "the trainer did not end when its window closed"
+  kill "$trainer"
+fi
+wait "$trainer"
+[ -n "${speaker:-}" ] && wait "$speaker"
+echo "probe report:"; cat "$out/probe/report.txt" 2>/dev/null
+grep -qx 'variant=Вариант 0' "$out/probe/report.txt" || fail "the variant box does not hold \"Вариант 0\""
+grep '^error=\|^box=' "$out/probe/report.txt" && fail "the run met errors or message boxes"
+grep -qx 'after-finish-page=0' "$out/probe/report.txt" || fail "\"Завершить\" did not return to page 0"
+
+# 5. The seeded data folder and the three answers.
+data="$home/.local/share/OrvikOGEPersonal"
+grep -q 'DefineUpdate=10' "$data/setting.ini" || fail "setting.ini without the installation's defaults"
+grep -q 'OrvikOGEVarPack0=Pack0' "$data/Variants.ini" || fail "the catalogue lacks pack 0"
+cmp -s "$data/Variants/OGE/Pack0/0.ovfp" "/usr/share/$name/Variants/OGE/Pack0/0.ovfp" || fail "pack 0 not seeded"
+find "$data/Records" -name 'Answer[123].wav' -size +8k | sort > "$out/answers.txt"
+[ "$(wc -l < "$out/answers.txt")" -eq 3 ] || fail "not three recorded answers: $(cat "$out/answers.txt")"
+(cd / && xargs -d '\n' md5sum < "$out/answers.txt") > "$out/answers.md5"
+while IFS= read -r answer; do
+  rms="$(sox "$answer" -n stat 2>&1 | awk '/^RMS +amplitude/ {print $3}')"
+  awk -v r="${rms:-0}" 'BEGIN {exit !(r > 0.002)}' || fail "no speech recorded in $answer (RMS ${rms:-none})"
+done < "$out/answers.txt"
+
+# The package's uninstaller, started by hand with a data folder of the machine (ALLUSERSPROFILE):
+# it removes that folder, and no file of the package.
+machine="$out/machine"
+mkdir -p "$machine/OrvikOGEPersonal/Records"
+printf '[options]\r\n' > "$machine/OrvikOGEPersonal/setting.ini"
+env -i HOME="$home" PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 DISPLAY="$DISPLAY" \
+  XDG_RUNTIME_DIR="$out/runtime" QT_QPA_PLATFORM=xcb ALLUSERSPROFILE="$machine" \
+  ORVIK_PROBE_DIR="$out/probe-uninstall" ORVIK_PROBE_MODE=answer-yes LD_PRELOAD="$probe" \
+  /usr/lib/$name/Uninstall > "$out/uninstall.log" 2>&1 &
+uninstaller=$!
+mkdir -p "$out/probe-uninstall"
+for ((i = 0; i < 300 && $(kill -0 "$uninstaller" 2>/dev/null; echo $?) == 0; i++)); do sleep 0.1; done
+kill -0 "$uninstaller" 2>/dev/null && { fail "the uninstaller did not end"; kill "$uninstaller"; }
+wait "$uninstaller"
+echo "uninstaller:"; cat "$out/probe-uninstall/report.txt" 2>/dev/null
+grep -q '^box=.*Удаление завершено' "$out/probe-uninstall/report.txt" || fail "the uninstaller did not finish"
+[ -e "$machine/OrvikOGEPersonal" ] && fail "the uninstaller left the machine's data folder"
+dpkg --verify "$name" > "$out/verify.txt" 2>&1 && [ ! -s "$out/verify.txt" ] \
+  || fail "files of the package changed after the uninstaller: $(cat "$out/verify.txt")"
+grep -rl "/usr/lib/$name" "$home/.config/autostart" 2>/dev/null && fail "the uninstaller arranged to delete a file of the package"
+
+# 6. Purged: no file of the package stays; a folder stays only when another package or other
+#    files keep it. The answers stay.
+trap - EXIT
+purge
+dpkg-query -W -f='${Status}' "$name" 2>/dev/null | grep -q 'installed\|config-files' && fail "still known to dpkg after purge"
+while IFS= read -r path; do
+  [ "$path" = "/." ] && continue
+  if [ -L "$path" ] || [ -f "$path" ]; then
+    fail "left after purge: $path"
+  elif [ -d "$path" ] && [ -z "$(ls -A "$path")" ] && ! dpkg-query -S "$path" >/dev/null 2>&1; then
+    fail "empty folder left after purge: $path"
+  fi
+done < "$out/dpkg-L.txt"
+md5sum --quiet -c "$out/answers.md5" || fail "the answers changed or went with the package"
+[ -f "$data/setting.ini" ] && [ -f "$data/Variants.ini" ] || fail "the data folder went with the package"
+
+[ "$failed" -eq 0 ] || exit 1
+echo "the package installs, runs a whole examination and goes without a trace; screenshots in $out"
