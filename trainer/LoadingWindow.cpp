@@ -88,6 +88,8 @@ void TForm5::Timer1Timer()
     }
     net::UserCancel cancel([this](QObject *receiver, QEvent *event) { return IsCloseRequest(receiver, event); });
     m_cancel = &cancel;
+    if (m_closeAsked)
+        cancel.Cancel(); // the student closed the window before the tick: nothing is fetched
     struct Forget {
         net::UserCancel *&cancel;
         ~Forget() { cancel = nullptr; }
@@ -138,6 +140,15 @@ void TForm5::FinishLoading()
         Targets.focusTarget->setFocus();
 }
 
+void TForm5::AskToStop()
+{
+    if (m_finished)
+        return;
+    m_closeAsked = true;
+    if (m_cancel)
+        m_cancel->Cancel();
+}
+
 bool TForm5::IsCloseRequest(QObject *receiver, QEvent *event) const
 {
     const bool ours = receiver == this || (windowHandle() && receiver == windowHandle())
@@ -156,8 +167,8 @@ void TForm5::closeEvent(QCloseEvent *event)
         event->accept();
         return;
     }
-    if (m_cancel && event->spontaneous())
-        m_cancel->Cancel();
+    if (event->spontaneous())
+        AskToStop();
     event->ignore();
 }
 
@@ -165,8 +176,7 @@ void TForm5::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Escape) {
         // Escape would reject (close) the dialog: it stops the requests instead.
-        if (m_cancel)
-            m_cancel->Cancel();
+        AskToStop();
         return;
     }
     QDialog::keyPressEvent(event);

@@ -87,6 +87,8 @@ private:
     void FinishLoading();
     // True for the student's close of this window: a close or Escape aimed at it.
     bool IsCloseRequest(QObject *receiver, QEvent *event) const;
+    // The student's close while loading: stops the running requests, or the next tick's.
+    void AskToStop();
     void ShowPack(const QString &pack);
     void ShowArchiveProgress(int index, int count, qint64 received, qint64 total);
     void PauseBeforeRequest();
@@ -96,6 +98,7 @@ private:
     std::unique_ptr<Ui::TForm5> ui;
     bool m_finished = false;
     net::UserCancel *m_cancel = nullptr; // while the tick's requests may be cancelled
+    bool m_closeAsked = false;
 };
 
 extern TForm5 *Form5;

@@ -211,6 +211,9 @@ TEST_F(HttpClientTest, BodiesAboveTheirCapsAreRefusedAndNothingIsKept)
     const QString target = QDir::tempPath() + QStringLiteral("/orvik-cap-%1/file.bin").arg(QCoreApplication::applicationPid());
     QDir().mkpath(QFileInfo(target).path());
     WriteFileBytes(target, "earlier");
+    // The program's own caps: far above a real list or installer.
+    EXPECT_EQ(net::BodyLimits{}.memoryBytes, 1024 * 1024);
+    EXPECT_EQ(net::BodyLimits{}.fileBytes, 512LL * 1024 * 1024);
     client.limits.fileBytes = 3 * 1024 * 1024;
 
     // In memory: up to the cap of the program, announced or not.

@@ -102,4 +102,29 @@ TEST_F(PackCancelTest, ClosingTheLoadingWindowStopsTheDownloadCleanly)
     }
 }
 
+TEST_F(PackCancelTest, AClosedLoadingWindowFetchesNothingAtItsTick)
+{
+    Start();
+    ASSERT_TRUE(boxes.boxes.empty()) << boxes.texts().toStdString();
+    const QStringList store = Store();
+    const QStringList items = BoxItems();
+    ASSERT_EQ(items.size(), 11);
+
+    // The close comes while the window waits for its tick: the tick asks the server nothing and
+    // lists what is stored.
+    bool sent = false;
+    Start([&](TForm5 &loading) {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&loading));
+        sent = SendDeleteWindow(loading);
+        QTest::qWait(300);
+        EXPECT_TRUE(loading.isVisible());
+    });
+    ASSERT_TRUE(sent);
+    EXPECT_TRUE(Requests().isEmpty()) << Requests().join(QLatin1Char(',')).toStdString();
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.texts().toStdString();
+    EXPECT_TRUE(form->isEnabled());
+    EXPECT_EQ(BoxItems(), items);
+    EXPECT_EQ(Store(), store);
+}
+
 } // namespace
