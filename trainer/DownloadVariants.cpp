@@ -9,22 +9,23 @@
 #include "PackInstall.h"
 #include "PackList.h"
 #include "Paths.h"
+#include "RequestWait.h"
 #include "Tolmira.h"
 #include "ui_LoadingWindow.h"
 
 #include <QComboBox>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QPointer>
 #include <QRandomGenerator>
-#include <QTimer>
+#include <QThread>
 
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <new>
 
 namespace {
 
@@ -32,6 +33,13 @@ const QString ErrorTitle = QStringLiteral("Ошибка загрузки пак�
 
 // "Variants\OGE\Pack" + N, as the catalogue stores it.
 QString StoredPackFolder(const QString &pack) { return QStringLiteral("Variants\\OGE\\Pack") + pack; }
+
+// The pack folder under the data folder, made level by level without following a link.
+QString CreatePackFolder(const QString &dataDir, const QString &pack)
+{
+    return CreateFolderWithoutLinks(dataDir, {QStringLiteral("Variants"), QStringLiteral("OGE"),
+                                              QStringLiteral("Pack") + pack});
+}
 
 // Appends one empty line to the catalogue, in the line ends the file already uses.
 void AppendEmptyLine(const QString &catalogue)
@@ -80,10 +88,10 @@ void TForm5::PauseBeforeRequest()
     const int ms = RequestPauseBoundMs > 1 ? int(QRandomGenerator::global()->bounded(RequestPauseBoundMs)) : 0;
     if (ms <= 0)
         return;
-    // The windows stay painted; the student's input waits, as during a request.
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    // The windows stay painted and the student may cancel, as during a request.
+    net::RunWhileWindowsWait([ms] { QThread::msleep(static_cast<unsigned long>(ms)); });
+    if (m_cancel)
+        m_cancel->ThrowIfCancelled();
 }
 
 void TForm5::FetchVariant(const QString &serverPath, const QString &packDir, const QString &name,
@@ -136,13 +144,11 @@ void TForm5::DownloadVariants()
     try {
         if (!Network.getToFile || !Network.postForm)
             throw OrvikError(QStringLiteral("Загрузка с сервера недоступна."));
-        const QString pack0Dir = dataDir + StoredToNativePath(StoredPackFolder(QStringLiteral("0")));
-        if (!QDir().mkpath(pack0Dir))
-            throw OrvikError(QStringLiteral("Не удалось создать папку «%1».").arg(QDir::toNativeSeparators(pack0Dir)));
+        what = QStringLiteral("встроенный вариант (пакет 0)");
+        const QString pack0Dir = CreatePackFolder(dataDir, QStringLiteral("0"));
 
         // The built-in pack is fetched only when its stored archive is missing.
         if (!QFileInfo::exists(QDir(pack0Dir).filePath(QStringLiteral("0.ovfp")))) {
-            what = QStringLiteral("встроенный вариант (пакет 0)");
             ShowPack(QStringLiteral("0"));
             FetchVariant(QStringLiteral("/OrvikEGEOGE/OGE/Pack0/0.ovf"), pack0Dir, QStringLiteral("0"), 1, 1);
         }
@@ -167,6 +173,11 @@ void TForm5::DownloadVariants()
             RequestApplicationTerminate();
             return;
         }
+        if (packs->size() > MaxPacksPerList)
+            throw OrvikError(QStringLiteral("сервер прислал список из %1 пакетов, а за один раз загружается не "
+                                            "больше %2. Пакеты из этого списка не загружены.")
+                                 .arg(packs->size())
+                                 .arg(MaxPacksPerList));
 
         // Which archive of how many: every listed variant that is not stored yet.
         int count = 0;
@@ -177,10 +188,8 @@ void TForm5::DownloadVariants()
                     ++count;
         int index = 0;
         for (const QString &pack : *packs) {
-            const QString packDir = dataDir + StoredToNativePath(StoredPackFolder(pack));
             what = QStringLiteral("пакет %1").arg(pack);
-            if (!QDir().mkpath(packDir))
-                throw OrvikError(QStringLiteral("Не удалось создать папку «%1».").arg(QDir::toNativeSeparators(packDir)));
+            const QString packDir = CreatePackFolder(dataDir, pack);
             ShowPack(pack);
             for (int k = 1; k <= 5; ++k) {
                 const QString name = QString::number(k);
@@ -199,12 +208,22 @@ void TForm5::DownloadVariants()
                                QStringLiteral("Вариант %1 Пакет %2").arg(k).arg(pack),
                                StoredPackFolder(pack) + QStringLiteral("\\%1.ovfp").arg(k));
         }
-    } catch (const OrvikError &e) {
-        // The step ends here; what was stored before stays usable and the next start tries again.
+    } catch (const std::exception &e) {
+        // The step ends here, whatever failed; what was stored before stays usable and the next
+        // start tries again. A download the student stopped ends the same way, without a box.
+        if (m_cancel && m_cancel->Cancelled())
+            return;
+        QString reason;
+        if (const auto *error = dynamic_cast<const OrvikError *>(&e))
+            reason = error->message();
+        else if (dynamic_cast<const std::bad_alloc *>(&e))
+            reason = QStringLiteral("недостаточно памяти.");
+        else
+            reason = QStringLiteral("внутренняя ошибка программы (%1).").arg(QString::fromLocal8Bit(e.what()));
         ShowMessageBox(this, ErrorTitle,
                        QStringLiteral("Не удалось загрузить %1: %2\n\nВарианты, загруженные ранее, можно "
                                       "использовать. Загрузка будет повторена при следующем запуске программы.")
-                           .arg(what, e.message()),
+                           .arg(what, reason),
                        MsgIcon::Error);
     }
 }

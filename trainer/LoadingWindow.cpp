@@ -4,6 +4,7 @@
 #include "Catalogue.h"
 #include "MessageBox.h"
 #include "Paths.h"
+#include "RequestWait.h"
 #include "ui_LoadingWindow.h"
 
 #include <QCloseEvent>
@@ -12,6 +13,7 @@
 #include <QKeyEvent>
 #include <QPalette>
 #include <QTimer>
+#include <QWindow>
 
 TForm5 *Form5 = nullptr;
 
@@ -42,8 +44,8 @@ TForm5::TForm5(QWidget *parent)
     : QDialog(parent), ui(std::make_unique<Ui::TForm5>())
 {
     ui->setupUi(this);
-    // A dialog without a close button.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    // A dialog whose only control is its close button: it stops the download.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(size());
     QFont font(QStringLiteral("Tahoma"));
     font.setPixelSize(16);
@@ -84,7 +86,15 @@ void TForm5::Timer1Timer()
         Timer1->start();
         return;
     }
-    if (Network.netChecking && Network.netChecking()) {
+    net::UserCancel cancel([this](QObject *receiver, QEvent *event) { return IsCloseRequest(receiver, event); });
+    m_cancel = &cancel;
+    if (m_closeAsked)
+        cancel.Cancel(); // the student closed the window before the tick: nothing is fetched
+    struct Forget {
+        net::UserCancel *&cancel;
+        ~Forget() { cancel = nullptr; }
+    } forget{m_cancel};
+    if (Network.netChecking && Network.netChecking() && !cancel.Cancelled()) {
         if (Network.setRequestHeaders)
             Network.setRequestHeaders();
         DownloadVariants();
@@ -130,18 +140,44 @@ void TForm5::FinishLoading()
         Targets.focusTarget->setFocus();
 }
 
+void TForm5::AskToStop()
+{
+    if (m_finished)
+        return;
+    m_closeAsked = true;
+    if (m_cancel)
+        m_cancel->Cancel();
+}
+
+bool TForm5::IsCloseRequest(QObject *receiver, QEvent *event) const
+{
+    const bool ours = receiver == this || (windowHandle() && receiver == windowHandle())
+        || (receiver->isWidgetType() && static_cast<QWidget *>(receiver)->window() == this);
+    if (!ours)
+        return false;
+    if (event->type() == QEvent::Close)
+        return true;
+    return event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape;
+}
+
 void TForm5::closeEvent(QCloseEvent *event)
 {
-    // Only the loading sequence closes this window.
-    if (m_finished)
+    // Only the loading sequence closes this window; the student's close stops its requests.
+    if (m_finished) {
         event->accept();
-    else
-        event->ignore();
+        return;
+    }
+    if (event->spontaneous())
+        AskToStop();
+    event->ignore();
 }
 
 void TForm5::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape)
-        return; // Escape would reject (close) the dialog
+    if (event->key() == Qt::Key_Escape) {
+        // Escape would reject (close) the dialog: it stops the requests instead.
+        AskToStop();
+        return;
+    }
     QDialog::keyPressEvent(event);
 }

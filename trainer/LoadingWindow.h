@@ -14,6 +14,9 @@ class QTimer;
 namespace Ui {
 class TForm5;
 }
+namespace net {
+class UserCancel;
+}
 
 // What the loading window fills and enables in the main window. The main window hands it
 // over before it shows the loading window.
@@ -64,7 +67,9 @@ public:
 
     // Disables the main window, shows this window and starts its one-tick timer.
     void ShowAndStart();
-    // The single tick: the loading sequence.
+    // The single tick: the loading sequence. While it runs, the close of this window (its
+    // title-bar button, Escape) stops the connectivity check and the download step: the step
+    // ends as after a failed request, without a box.
     void Timer1Timer();
     // The download step, run when the vendor's server answers (after the request header
     // fields are set): brings the pack store and the catalogue up to date.
@@ -80,6 +85,10 @@ protected:
 
 private:
     void FinishLoading();
+    // True for the student's close of this window: a close or Escape aimed at it.
+    bool IsCloseRequest(QObject *receiver, QEvent *event) const;
+    // The student's close while loading: stops the running requests, or the next tick's.
+    void AskToStop();
     void ShowPack(const QString &pack);
     void ShowArchiveProgress(int index, int count, qint64 received, qint64 total);
     void PauseBeforeRequest();
@@ -88,6 +97,8 @@ private:
                       int index, int count);
     std::unique_ptr<Ui::TForm5> ui;
     bool m_finished = false;
+    net::UserCancel *m_cancel = nullptr; // while the tick's requests may be cancelled
+    bool m_closeAsked = false;
 };
 
 extern TForm5 *Form5;

@@ -7,13 +7,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QStringEncoder>
-#include <QTemporaryFile>
 
 #include <zip.h>
 
-#include <cstdio>
+#include <cerrno>
+#include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -97,7 +100,7 @@ ZipHandle OpenForReading(const QString &archivePath)
 
 // Copies one member into an open temporary file; false when its data is damaged or longer
 // than the size it states.
-bool CopyMember(zip_t *archive, zip_uint64_t index, zip_uint64_t statedSize, QFile &out)
+bool CopyMember(zip_t *archive, zip_uint64_t index, zip_uint64_t statedSize, QFile &out, const QString &targetDir)
 {
     zip_uint64_t total = 0;
     ZipFileHandle member(Zip().zip_fopen_index(archive, index, 0));
@@ -115,10 +118,40 @@ bool CopyMember(zip_t *archive, zip_uint64_t index, zip_uint64_t statedSize, QFi
             return false;
         if (out.write(buffer.data(), got) != got)
             throw ArchiveError(QStringLiteral("Не удалось записать файл в папку «%1».")
-                                   .arg(QDir::toNativeSeparators(QFileInfo(out.fileName()).absolutePath())));
+                                   .arg(QDir::toNativeSeparators(targetDir)));
     }
     // zip_fclose reports a checksum mismatch found at the end of the data.
     return Zip().zip_fclose(member.release()) == 0;
+}
+
+// A folder opened without following a link at its own place; closed with the object.
+class FolderHandle {
+public:
+    explicit FolderHandle(int fd) : m_fd(fd) {}
+    ~FolderHandle()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FolderHandle(const FolderHandle &) = delete;
+    FolderHandle &operator=(const FolderHandle &) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+// A fresh file of a random name in the folder, created exclusively (never through a link);
+// its name in `name`. -1 when none can be made.
+int CreateFreshFile(int folder, QByteArray *name)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        *name = ".unpack-" + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+        const int fd = ::openat(folder, name->constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
 }
 
 // A member name in the OEM code page (866, Cyrillic DOS), stored without the Unicode flag.
@@ -161,7 +194,7 @@ QString ArchiveMemberTargetName(const QString &storedName)
 }
 
 QStringList ExtractArchive(const QString &archivePath, const QString &targetDir,
-                           const ExtractLimits &limits, QStringList *writtenSoFar)
+                           const ExtractLimits &limits, QStringList *writtenSoFar, const QStringList &onlyNames)
 {
     ZipHandle archive = OpenForReading(archivePath);
     const zip_int64_t count = Zip().zip_get_num_entries(archive.get(), 0);
@@ -190,6 +223,7 @@ QStringList ExtractArchive(const QString &archivePath, const QString &targetDir,
             || !(st.valid & ZIP_STAT_SIZE))
             throw ArchiveError(UnreadableArchiveMessage(archivePath));
         sizes[static_cast<size_t>(i)] = st.size;
+        // Members that are not taken are still checked above and counted below.
         total += st.size;
         if (total < st.size || total > static_cast<zip_uint64_t>(limits.maxTotalBytes))
             throw ArchiveError(
@@ -204,33 +238,55 @@ QStringList ExtractArchive(const QString &archivePath, const QString &targetDir,
     }
 
     QDir target(targetDir);
-    if (!target.exists() && !QDir().mkpath(targetDir))
+    if (!QFileInfo(targetDir).isSymLink() && !target.exists() && !QDir().mkpath(targetDir))
         throw ArchiveError(QStringLiteral("Не удалось создать папку «%1».")
                                .arg(QDir::toNativeSeparators(targetDir)));
+    // Every file is made and renamed within the folder opened here, never through a link
+    // standing at its place.
+    const FolderHandle folder(::open(QFile::encodeName(targetDir).constData(),
+                                     O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (folder.get() < 0)
+        throw ArchiveError(errno == ELOOP || errno == ENOTDIR
+                               ? QStringLiteral("На месте папки «%1» стоит ссылка или файл; через ссылку файлы "
+                                                "архива не извлекаются.")
+                                     .arg(QDir::toNativeSeparators(targetDir))
+                               : QStringLiteral("Не удалось открыть папку «%1».").arg(QDir::toNativeSeparators(targetDir)));
 
     QStringList written;
     QStringList damaged;
     for (zip_int64_t i = 0; i < count; ++i) {
         const QString &base = targets[static_cast<size_t>(i)];
-        if (base.isEmpty())
+        if (base.isEmpty() || (!onlyNames.isEmpty() && !onlyNames.contains(base)))
             continue;
-        // The member goes to a temporary file first; only complete, intact data replaces the
-        // file of that name (a link of that name is replaced, never followed).
-        QTemporaryFile part(target.filePath(QStringLiteral(".unpack-XXXXXX")));
-        if (!part.open())
+        // The member goes to a fresh file first; only complete, intact data replaces the file
+        // of that name (a link of that name is replaced, never followed).
+        QByteArray partName;
+        const int partFd = CreateFreshFile(folder.get(), &partName);
+        if (partFd < 0)
             throw ArchiveError(QStringLiteral("Не удалось записать файл в папку «%1».")
                                    .arg(QDir::toNativeSeparators(targetDir)));
-        if (!CopyMember(archive.get(), static_cast<zip_uint64_t>(i), sizes[static_cast<size_t>(i)], part)) {
+        QFile part;
+        part.open(partFd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle);
+        bool intact = false;
+        try {
+            intact = CopyMember(archive.get(), static_cast<zip_uint64_t>(i), sizes[static_cast<size_t>(i)], part, targetDir);
+        } catch (...) {
+            part.close();
+            ::unlinkat(folder.get(), partName.constData(), 0);
+            throw;
+        }
+        part.close();
+        if (!intact) {
+            ::unlinkat(folder.get(), partName.constData(), 0);
             damaged << base;
             continue;
         }
-        part.close();
         const QString destination = target.filePath(base);
-        if (std::rename(QFile::encodeName(part.fileName()).constData(),
-                        QFile::encodeName(destination).constData()) != 0)
+        if (::renameat(folder.get(), partName.constData(), folder.get(), QFile::encodeName(base).constData()) != 0) {
+            ::unlinkat(folder.get(), partName.constData(), 0);
             throw ArchiveError(QStringLiteral("Не удалось записать файл «%1».")
                                    .arg(QDir::toNativeSeparators(destination)));
-        part.setAutoRemove(false);
+        }
         written << base;
         if (writtenSoFar)
             *writtenSoFar << base;

@@ -26,8 +26,9 @@ public:
         ProxyLogin,      // the proxy refused the login (407)
         HttpStatus,      // the server answered with a status other than 2xx (redirects included)
         Timeout,         // a time-out of Timeouts
-        Cancelled,       // the progress callback asked to stop
+        Cancelled,       // the progress callback or the student (UserCancel) asked to stop
         File,            // the target file could not be written
+        TooLarge,        // the body is larger than BodyLimits allow
         Other,
     };
     NetError(Kind kind, const QString &message, int status = 0)
@@ -44,8 +45,23 @@ private:
 struct Timeouts {
     int connectMs = 15000;              // name look-up, TCP, proxy tunnel and TLS handshake
     int smallRequestMs = 30000;         // whole request, for pages, lists and form answers
-    int lowSpeedBytesPerSecond = 1024;  // large bodies: abort when slower than this ...
+    // Whole request for a large body (archives, the installer): far above a real download on
+    // a slow line, so that a body that trickles just above the low-speed limit still ends.
+    int largeRequestMs = 30 * 60 * 1000;
+    int lowSpeedBytesPerSecond = 1024;  // every body: abort when slower than this ...
     int lowSpeedSeconds = 30;           // ... for this many seconds in a row
+};
+
+// Largest answer read into memory: pages, the pack list and the update list are small texts.
+inline constexpr qint64 MaxInMemoryBodyBytes = 1024 * 1024;
+// Largest body written to a file: far above a real installer or variant archive.
+inline constexpr qint64 MaxFileBodyBytes = 512LL * 1024 * 1024;
+
+// How large a body may be; a larger one fails the request (NetError::Kind::TooLarge) as soon
+// as its announced length or its received bytes pass the limit, and nothing of it is kept.
+struct BodyLimits {
+    qint64 memoryBytes = MaxInMemoryBodyBytes; // Get and PostForm
+    qint64 fileBytes = MaxFileBodyBytes;       // GetToFile, also never more than the free space
 };
 
 struct ProxySettings {
@@ -62,8 +78,8 @@ using FormField = QPair<QString, QString>;          // name, value (sent as UTF-
 // runs the request; returning false cancels it (NetError::Kind::Cancelled).
 using Progress = std::function<bool(qint64 received, qint64 total)>;
 
-// How long a GET may take: a small answer has a time limit for the whole request, a large body
-// only the low-speed abort.
+// How long a GET may take: a small answer and a large body each have a time limit for the
+// whole request (Timeouts), both the low-speed abort.
 enum class Transfer { Small, Large };
 
 class HttpClient {
@@ -72,12 +88,14 @@ public:
     QList<Header> headers;  // request header fields sent with every request
     QString extraCaFile;    // PEM file of certificates trusted besides the system's roots
     Timeouts timeouts;
+    BodyLimits limits;
 
     // GET; the body of a 2xx answer.
     QByteArray Get(const QString &url, Transfer transfer = Transfer::Small,
                    const Progress &progress = {}) const;
     // GET of a large body into `path`: written to a fresh file beside it and renamed into place
-    // only when the whole body arrived; on failure nothing is left at `path`'s side.
+    // only when the whole body arrived (a link standing at `path` is replaced, never followed);
+    // on failure nothing is left at `path`'s side.
     void GetToFile(const QString &url, const QString &path, const Progress &progress = {}) const;
     // POST of URL-encoded form fields (UTF-8); the answer as UTF-8 text.
     QString PostForm(const QString &url, const QList<FormField> &fields) const;

@@ -5,15 +5,21 @@
 #include "HttpClient.h"
 
 #include "NetErrorText.h"
+#include "RequestWait.h"
 #include "SharedLibrary.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QUrl>
 
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <filesystem>
+#include <limits>
 #include <memory>
 
 namespace net {
@@ -84,18 +90,27 @@ struct ListDeleter {
     void operator()(curl_slist *l) const { (curl_slist_free_all)(l); }
 };
 
-// Where the body goes and how progress is reported.
+// Where the body goes, how large it may be, and how progress is reported.
 struct Sink {
     QByteArray *memory = nullptr;
     QSaveFile *file = nullptr;
     bool fileFailed = false;
+    qint64 maxBytes = 0;    // the largest body taken
+    qint64 received = 0;
+    bool tooLarge = false;  // the body passed maxBytes (announced or received)
     const Progress *progress = nullptr;
+    const std::atomic<bool> *cancel = nullptr; // the student's cancel (UserCancel)
 };
 
 size_t WriteBody(char *data, size_t size, size_t count, void *user)
 {
     auto *sink = static_cast<Sink *>(user);
     const size_t bytes = size * count;
+    sink->received += qint64(bytes);
+    if (sink->received > sink->maxBytes) {
+        sink->tooLarge = true;
+        return 0; // curl ends the transfer with CURLE_WRITE_ERROR
+    }
     if (sink->memory) {
         sink->memory->append(data, qsizetype(bytes));
         return bytes;
@@ -110,6 +125,13 @@ size_t WriteBody(char *data, size_t size, size_t count, void *user)
 int OnProgress(void *user, curl_off_t total, curl_off_t received, curl_off_t, curl_off_t)
 {
     auto *sink = static_cast<Sink *>(user);
+    if (sink->cancel && *sink->cancel)
+        return 1; // CURLE_ABORTED_BY_CALLBACK
+    // An announced length above the cap ends the request before the body comes.
+    if (qint64(total) > sink->maxBytes) {
+        sink->tooLarge = true;
+        return 1;
+    }
     if (sink->progress && *sink->progress && !(*sink->progress)(qint64(received), qint64(total)))
         return 1; // CURLE_ABORTED_BY_CALLBACK
     return 0;
@@ -191,6 +213,11 @@ QByteArray ProxyUrl(const ProxySettings &proxy)
                                const Sink &sink)
 {
     const QString host = HostOf(url);
+    if (sink.tooLarge)
+        throw NetError(NetError::Kind::TooLarge,
+                       QStringLiteral("Ответ сервера %1 на запрос %2 больше допустимых %3 МБ; он не принят.")
+                           .arg(host, QUrl(url).path())
+                           .arg(QString::number(double(sink.maxBytes) / (1024.0 * 1024.0), 'f', 1)));
     const QString detail = CurlFailureText(int(code));
     const bool viaProxy = !proxy.host.isEmpty();
     long connectCode = 0;
@@ -287,8 +314,7 @@ void Perform(const HttpClient &client, const QString &url, Transfer transfer, Si
 
     const Timeouts &t = client.timeouts;
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(t.connectMs));
-    if (transfer == Transfer::Small)
-        curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, long(t.smallRequestMs));
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, long(transfer == Transfer::Small ? t.smallRequestMs : t.largeRequestMs));
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, long(t.lowSpeedBytesPerSecond));
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, long(t.lowSpeedSeconds));
 
@@ -319,6 +345,9 @@ void Perform(const HttpClient &client, const QString &url, Transfer transfer, Si
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &OnProgress);
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, &sink);
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    sink.cancel = CurrentCancelFlag();
+    if (sink.cancel && *sink.cancel)
+        throw NetError(NetError::Kind::Cancelled, QStringLiteral("Загрузка с сервера %1 прервана.").arg(HostOf(url)));
 
     const CURLcode code = curl_easy_perform(h);
     // The password's copy is no longer needed.
@@ -355,6 +384,7 @@ QByteArray HttpClient::Get(const QString &url, Transfer transfer, const Progress
     QByteArray body;
     Sink sink;
     sink.memory = &body;
+    sink.maxBytes = limits.memoryBytes;
     sink.progress = &progress;
     Perform(*this, url, transfer, sink, nullptr);
     return body;
@@ -362,12 +392,24 @@ QByteArray HttpClient::Get(const QString &url, Transfer transfer, const Progress
 
 void HttpClient::GetToFile(const QString &url, const QString &path, const Progress &progress) const
 {
+    // QSaveFile would write to the place a link at `path` points to: the link goes first, so
+    // that the fresh file is renamed over it.
+    if (QFileInfo(path).isSymLink())
+        QFile::remove(path);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw NetError(NetError::Kind::File,
                        QStringLiteral("Не удалось создать файл \"%1\": %2.").arg(path, FileFailureText(file.error())));
     Sink sink;
     sink.file = &file;
+    // Never more than the folder can hold: an endless body must not fill the disk.
+    std::error_code spaceError;
+    const std::filesystem::space_info space =
+        std::filesystem::space(QFile::encodeName(QFileInfo(path).absolutePath()).toStdString(), spaceError);
+    sink.maxBytes = limits.fileBytes;
+    if (!spaceError && space.available != std::uintmax_t(-1))
+        sink.maxBytes = std::min<qint64>(
+            sink.maxBytes, qint64(std::min<std::uintmax_t>(space.available, std::uintmax_t(std::numeric_limits<qint64>::max()))));
     sink.progress = &progress;
     try {
         Perform(*this, url, Transfer::Large, sink, nullptr);
@@ -386,6 +428,7 @@ QString HttpClient::PostForm(const QString &url, const QList<FormField> &fields)
     QByteArray body;
     Sink sink;
     sink.memory = &body;
+    sink.maxBytes = limits.memoryBytes;
     // curl marks the body "application/x-www-form-urlencoded", as a browser's form does.
     Perform(*this, url, Transfer::Small, sink, &form);
     return QString::fromUtf8(body);

@@ -18,6 +18,8 @@ request (first word, then its argument):
   drop                 reads the request and closes the connection without an answer
   cut N                a body longer than N bytes (default: half the body): announced whole,
                        N bytes sent, then the connection is closed (shorter bodies as usual)
+  endless [RATE]       status 200 and a body that never ends (no length; at about RATE bytes
+                       per second, or as fast as it goes), until the client goes
 A mode followed by "only PATH" applies to that path alone; other requests are answered normally.
 Every request is logged to "requests.log" as one JSON line: method, path, header fields and
 form fields (of a POST).
@@ -111,6 +113,28 @@ class Handler(BaseHTTPRequestHandler):
             self.send_header("Content-Length", str(len(body)))
             self.end_headers()
             self.wfile.write(body)
+            return
+        if mode == "endless":
+            self.close_connection = True
+            self.send_response(200)
+            self.send_header("Content-Type", "application/octet-stream")
+            self.send_header("Connection", "close")
+            self.end_headers()
+            rate = int(arg[0]) if arg else 0
+            chunk = max(1, rate // 20) if rate > 0 else 256 * 1024
+            block = b"x" * chunk
+            start = time.monotonic()
+            sent = 0
+            try:
+                while True:
+                    self.wfile.write(block)
+                    sent += chunk
+                    if rate > 0:
+                        delay = start + sent / rate - time.monotonic()
+                        if delay > 0:
+                            time.sleep(delay)
+            except OSError:
+                pass
             return
         body = self._body_file()
         if body is None:

@@ -2,10 +2,16 @@
 
 #include "Archive.h"
 #include "FileAccess.h"
+#include "RemoveTree.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 const QStringList &StoredArchiveMembers()
 {
@@ -21,32 +27,69 @@ namespace {
 
 QString InFolder(const QString &dir, const QString &name) { return QDir(dir).filePath(name); }
 
-// Deletes the given files of the working folder, then the folder when it is empty.
-void Tidy(const QString &workDir, const QStringList &names)
+std::filesystem::path NativePath(const QString &path)
 {
-    for (const QString &name : names)
-        QFile::remove(InFolder(workDir, name));
-    QDir().rmdir(workDir); // fails, and keeps the folder, when anything else is in it
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
 }
 
 } // namespace
 
+QString CreateFolderWithoutLinks(const QString &root, const QStringList &levels)
+{
+    QString path = QDir::cleanPath(QDir::fromNativeSeparators(root));
+    auto cannotMake = [](const QString &folder) {
+        return OrvikError(QStringLiteral("Не удалось создать папку «%1». Проверьте права доступа к папке "
+                                         "данных программы и свободное место на диске.")
+                              .arg(QDir::toNativeSeparators(folder)));
+    };
+    if (!QDir().mkpath(path))
+        throw cannotMake(path);
+    int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        throw cannotMake(path);
+    for (const QString &level : levels) {
+        path += QLatin1Char('/') + level;
+        const QByteArray name = QFile::encodeName(level);
+        if (::mkdirat(fd, name.constData(), 0777) != 0 && errno != EEXIST) {
+            ::close(fd);
+            throw cannotMake(path);
+        }
+        const int sub = ::openat(fd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int openError = errno;
+        ::close(fd);
+        if (sub < 0 && (openError == ELOOP || openError == ENOTDIR))
+            throw OrvikError(QStringLiteral("На месте папки «%1» стоит ссылка или файл. Через ссылку программа "
+                                            "ничего не записывает и не удаляет; удалите её и запустите "
+                                            "программу снова.")
+                                 .arg(QDir::toNativeSeparators(path)));
+        if (sub < 0)
+            throw cannotMake(path);
+        fd = sub;
+    }
+    ::close(fd);
+    return path;
+}
+
 void InstallVariantArchive(const QString &downloaded, const QString &stored, const QString &workDir)
 {
-    QStringList written;
+    const QFileInfo work(QDir::cleanPath(QDir::fromNativeSeparators(workDir)));
+    bool workMade = false;
+    // The whole working folder goes, whatever it holds; a link in it is removed as a link.
+    auto removeWork = [&] {
+        if (workMade)
+            files::RemoveTree(NativePath(work.filePath()));
+    };
     try {
-        if (!QDir().mkpath(workDir))
-            throw ArchiveError(QStringLiteral("Не удалось создать папку «%1».")
-                                   .arg(QDir::toNativeSeparators(workDir)));
-        ExtractArchive(downloaded, workDir, {}, &written);
+        CreateFolderWithoutLinks(work.path(), {work.fileName()});
+        workMade = true;
+        const QStringList written = ExtractArchive(downloaded, work.filePath(), {}, nullptr, StoredArchiveMembers());
         QStringList missing;
         QStringList files;
         for (const QString &member : StoredArchiveMembers()) {
-            const QString file = InFolder(workDir, member);
             // Only what this archive brought: a file left in the folder by an earlier one is
             // never carried over.
             if (written.contains(member))
-                files << file;
+                files << InFolder(work.filePath(), member);
             else if (member != QStringLiteral("Taskscript.rtf"))
                 missing << member;
         }
@@ -55,12 +98,12 @@ void InstallVariantArchive(const QString &downloaded, const QString &stored, con
                                    .arg(QFileInfo(downloaded).fileName(), missing.join(QStringLiteral(", "))));
         CreateArchive(stored, files);
     } catch (...) {
-        Tidy(workDir, written);
+        removeWork();
         QFile::remove(downloaded);
         throw;
     }
-    Tidy(workDir, StoredArchiveMembers());
+    removeWork();
     // Failing to share the file does not stop the installation: the owner can still use it.
-    (void)GrantEveryoneFullAccess(std::filesystem::path(QFile::encodeName(stored).toStdString()));
+    (void)GrantEveryoneFullAccess(NativePath(stored));
     QFile::remove(downloaded);
 }

@@ -1,5 +1,7 @@
 #include "PackList.h"
 
+#include <QSet>
+
 bool IsPackNumber(const QString &piece)
 {
     if (piece.isEmpty() || piece.size() > MaxPackNumberDigits)
@@ -22,8 +24,11 @@ std::optional<QStringList> ParsePackList(const QString &answer)
     QStringList packs;
     if (close < 0)
         return packs;
+    QSet<QString> seen;
     for (const QString &piece : answer.mid(from, close - from).split(QLatin1Char(',')))
-        if (IsPackNumber(piece))
+        if (IsPackNumber(piece) && !seen.contains(piece)) {
+            seen.insert(piece);
             packs << piece;
+        }
     return packs;
 }

@@ -1,5 +1,6 @@
 // The HTTP client against the stand-in vendor server and tinyproxy on loopback.
 #include "HttpClient.h"
+#include "RequestWait.h"
 #include "RigNet.h"
 #include "TestSupport.h"
 
@@ -8,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using net::HttpClient;
@@ -258,6 +260,94 @@ TEST_F(HttpClientTest, LargeBodiesGoToAFileWithProgressAndNothingIsLeftOnFailure
     EXPECT_EQ(FailureOf([&] { client.GetToFile(Url(QStringLiteral("/big.bin")), target); }), Kind::Timeout);
     EXPECT_LT(clock.elapsed(), 5000);
     QDir(QFileInfo(target).path()).removeRecursively();
+}
+
+TEST_F(HttpClientTest, BodiesAboveTheirCapsAreRefusedAndNothingIsKept)
+{
+    WriteFileBytes(rig.Www() + QStringLiteral("one-mb.txt"), QByteArray(net::MaxInMemoryBodyBytes, 'a'));
+    WriteFileBytes(rig.Www() + QStringLiteral("over.txt"), QByteArray(net::MaxInMemoryBodyBytes + 1, 'a'));
+    const QString target = QDir::tempPath() + QStringLiteral("/orvik-cap-%1/file.bin").arg(QCoreApplication::applicationPid());
+    QDir().mkpath(QFileInfo(target).path());
+    WriteFileBytes(target, "earlier");
+    // The program's own caps: far above a real list or installer.
+    EXPECT_EQ(net::BodyLimits{}.memoryBytes, 1024 * 1024);
+    EXPECT_EQ(net::BodyLimits{}.fileBytes, 512LL * 1024 * 1024);
+    client.limits.fileBytes = 3 * 1024 * 1024;
+
+    // In memory: up to the cap of the program, announced or not.
+    EXPECT_EQ(client.Get(Url(QStringLiteral("/one-mb.txt"))).size(), net::MaxInMemoryBodyBytes);
+    struct Case {
+        const char *name;
+        QString mode;
+        std::function<void()> request;
+    };
+    const Case cases[] = {
+        {"announced length over the memory cap", QStringLiteral("normal"),
+         [&] { client.Get(Url(QStringLiteral("/over.txt"))); }},
+        {"endless body into memory", QStringLiteral("endless"), [&] { client.Get(Url(QStringLiteral("/"))); }},
+        {"endless form answer", QStringLiteral("endless"),
+         [&] { client.PostForm(Url(QStringLiteral("/auto.php")), {{QStringLiteral("a"), QStringLiteral("b")}}); }},
+        {"endless body into a file", QStringLiteral("endless"),
+         [&] { client.GetToFile(Url(QStringLiteral("/file.bin")), target); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        rig.SetMode(c.mode);
+        QString message;
+        EXPECT_EQ(FailureOf(c.request, &message), Kind::TooLarge) << message.toStdString();
+        EXPECT_TRUE(message.contains(QStringLiteral("МБ"))) << message.toStdString();
+    }
+    // The file keeps what it held, and nothing else is left beside it.
+    EXPECT_EQ(ReadFileBytes(target), QByteArray("earlier"));
+    EXPECT_EQ(QDir(QFileInfo(target).path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("file.bin")});
+    QDir(QFileInfo(target).path()).removeRecursively();
+}
+
+TEST_F(HttpClientTest, ALinkAtTheTargetIsReplacedNotWrittenThrough)
+{
+    WriteFileBytes(rig.Www() + QStringLiteral("a.bin"), "new body");
+    const QString dir = QDir::tempPath() + QStringLiteral("/orvik-link-%1").arg(QCoreApplication::applicationPid());
+    QDir().mkpath(dir + QStringLiteral("/elsewhere"));
+    WriteFileBytes(dir + QStringLiteral("/elsewhere/victim"), "victim");
+    ASSERT_TRUE(QFile::link(dir + QStringLiteral("/elsewhere/victim"), dir + QStringLiteral("/a.bin")));
+    client.GetToFile(Url(QStringLiteral("/a.bin")), dir + QStringLiteral("/a.bin"));
+    EXPECT_EQ(ReadFileBytes(dir + QStringLiteral("/elsewhere/victim")), QByteArray("victim"));
+    EXPECT_FALSE(QFileInfo(dir + QStringLiteral("/a.bin")).isSymLink());
+    EXPECT_EQ(ReadFileBytes(dir + QStringLiteral("/a.bin")), QByteArray("new body"));
+    QDir(dir).removeRecursively();
+}
+
+TEST_F(HttpClientTest, ABodyTricklingAboveTheLowSpeedLimitEndsAtTheDeadline)
+{
+    const QString target = QDir::tempPath() + QStringLiteral("/orvik-drip-%1/file.bin").arg(QCoreApplication::applicationPid());
+    QDir().mkpath(QFileInfo(target).path());
+    // 1,100 bytes a second stays above the low-speed limit of 1,024 for ever.
+    client.timeouts.largeRequestMs = 2500;
+    rig.SetMode(QStringLiteral("endless 1100"));
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(FailureOf([&] { client.GetToFile(Url(QStringLiteral("/file.bin")), target); }), Kind::Timeout);
+    EXPECT_LT(clock.elapsed(), 2500 + 2500);
+    EXPECT_FALSE(QFileInfo::exists(target));
+    QDir(QFileInfo(target).path()).removeRecursively();
+}
+
+TEST_F(HttpClientTest, TheStudentsCancelStopsTheRunningRequestAndEveryLaterOne)
+{
+    rig.SetMode(QStringLiteral("endless 2000"));
+    net::UserCancel cancel([](QObject *, QEvent *) { return false; });
+    QTimer::singleShot(500, [&] { cancel.Cancel(); });
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(FailureOf([&] { net::RunWhileWindowsWait([&] { client.Get(Url(QStringLiteral("/")), net::Transfer::Large); }); }),
+              Kind::Cancelled);
+    EXPECT_LT(clock.elapsed(), 500 + 2500);
+    EXPECT_TRUE(cancel.Cancelled());
+    // A later request of the cancelled scope does not start.
+    rig.SetMode(QStringLiteral("normal"));
+    rig.ClearLog();
+    EXPECT_EQ(FailureOf([&] { net::RunWhileWindowsWait([&] { client.Get(Url(QStringLiteral("/"))); }); }), Kind::Cancelled);
+    EXPECT_TRUE(rig.Requests().isEmpty());
 }
 
 } // namespace

@@ -1,147 +1,15 @@
 // The download step of the loading window against the stand-in vendor server: a fresh store,
 // later starts, an archive deleted by hand, and the failures of the network and the archives.
-#include "Application.h"
-#include "Catalogue.h"
-#include "LoadingWindow.h"
-#include "Main.h"
-#include "Paths.h"
-#include "RigNet.h"
-#include "Tolmira.h"
+#include "PackDownloadRig.h"
+#include "PackList.h"
 #include "VariantContent.h"
 
-#include <QComboBox>
-#include <QDir>
-#include <QDirIterator>
-#include <QFile>
-#include <QJsonArray>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
+
+#include <new>
+#include <stdexcept>
 
 namespace {
-
-const QString Base = QStringLiteral("/OrvikEGEOGE/OGE/");
-
-class PackDownloadTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_FALSE(rig.dir.isEmpty());
-        ResetApplicationTerminating();
-        rig.SetMode(QStringLiteral("normal"));
-        form = std::make_unique<TForm1>();
-        Form1 = form.get();
-        data = form->DataDir();
-        QDir().mkpath(data);
-        const QString settings = form->SettingsFile();
-        IniWriteString(settings, QStringLiteral("install"), QStringLiteral("VendorHost"), rig.Host());
-        IniWriteString(settings, QStringLiteral("install"), QStringLiteral("CAFile"), rig.CaFile());
-        IniWriteString(settings, QStringLiteral("install"), QStringLiteral("RegLogin"), QStringLiteral("школа 7&b=1"));
-        // The server's store: packs 3 and 12 (and pack 0), all built from our variant sources.
-        QDir(rig.Www() + QStringLiteral("OrvikEGEOGE")).removeRecursively();
-        const QByteArray archive = ReadFileBytes(QStringLiteral(VARIANT_ARCHIVE));
-        ASSERT_FALSE(archive.isEmpty());
-        WriteFileBytes(rig.Www() + QStringLiteral("OrvikEGEOGE/OGE/Pack0/0.ovf"), archive);
-        for (const char *pack : {"3", "12"})
-            for (int k = 1; k <= 5; ++k)
-                WriteFileBytes(rig.Www() + QStringLiteral("OrvikEGEOGE/OGE/Pack%1/%2.ovf").arg(QLatin1String(pack)).arg(k),
-                               archive);
-        SetList("<html><body><list>3,12,</list></body></html>");
-    }
-    void TearDown() override
-    {
-        rig.SetMode(QStringLiteral("normal"));
-        QDir(rig.Www() + QStringLiteral("OrvikEGEOGE")).removeRecursively();
-        Form1 = nullptr;
-        form.reset();
-    }
-    void SetList(const QByteArray &answer) const
-    {
-        WriteFileBytes(rig.Www() + QStringLiteral("OrvikEGEOGE/auto.php"), answer);
-    }
-
-    // One start: the loading window's tick with the main window's network.
-    void Start()
-    {
-        rig.ClearLog();
-        boxes.boxes.clear();
-        form->page0.ComboBox1->clear();
-        TForm5 loading(form.get());
-        loading.RequestPauseBoundMs = 1;
-        if (maxArchiveBytes > 0)
-            loading.MaxArchiveBytes = maxArchiveBytes;
-        loading.Targets.variantBox = form->page0.ComboBox1;
-        loading.Targets.viewButton = form->page0.SpeedButton16;
-        loading.Targets.mainWindow = form.get();
-        loading.Targets.dataDir = data;
-        loading.Network = form->NetworkForLoading();
-        loading.ShowAndStart();
-        loading.Timer1Timer();
-        if (!ApplicationTerminating()) {
-            EXPECT_FALSE(loading.isVisible());
-        }
-    }
-
-    // "GET path" / "POST path" of every request of the last start.
-    QStringList Requests() const
-    {
-        QStringList out;
-        for (const QJsonObject &r : rig.Requests())
-            out << r[QStringLiteral("method")].toString() + QLatin1Char(' ') + r[QStringLiteral("path")].toString();
-        return out;
-    }
-    static QStringList Gets(const QString &pack, std::initializer_list<int> ks)
-    {
-        QStringList out;
-        for (int k : ks)
-            out << QStringLiteral("GET ") + Base + QStringLiteral("Pack%1/%2.ovf").arg(pack).arg(k);
-        return out;
-    }
-
-    // Every file and folder under the pack store, relative to it.
-    QStringList Store() const
-    {
-        QStringList out;
-        const QString root = data + QStringLiteral("Variants/OGE");
-        QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
-        while (it.hasNext())
-            out << QDir(root).relativeFilePath(it.next());
-        out.sort();
-        return out;
-    }
-    static QStringList StoredPack(const QString &pack, std::initializer_list<int> ks)
-    {
-        QStringList out{QStringLiteral("Pack") + pack};
-        for (int k : ks)
-            out << QStringLiteral("Pack%1/%2.ovfp").arg(pack).arg(k);
-        return out;
-    }
-    static QStringList Sorted(QStringList l)
-    {
-        l.sort();
-        return l;
-    }
-    QStringList BoxItems() const
-    {
-        QStringList out;
-        for (int i = 0; i < form->page0.ComboBox1->count(); ++i)
-            out << form->page0.ComboBox1->itemText(i);
-        return out;
-    }
-    static QStringList PackKeys(const QString &pack)
-    {
-        QStringList out;
-        for (int k = 1; k <= 5; ++k)
-            out << QStringLiteral("Вариант %1 Пакет %2").arg(k).arg(pack);
-        return out;
-    }
-
-    NetRig rig;
-    ScratchEnvironment env;
-    MessageBoxRecorder boxes;
-    std::unique_ptr<TForm1> form;
-    QString data;
-    qint64 maxArchiveBytes = 0; // 0: the program's own cap
-};
 
 TEST_F(PackDownloadTest, FreshStoreThenLaterStartsFetchOnlyWhatIsMissing)
 {
@@ -308,6 +176,124 @@ TEST_F(PackDownloadTest, ListAnswersWithoutPacksOrWithHostilePiecesStayInTheStor
     EXPECT_TRUE(boxes.texts().contains(QStringLiteral("Во время загрузки пакетов вариантов произошла ошибка.")));
     EXPECT_TRUE(ApplicationTerminating());
     EXPECT_FALSE(ReadFileBytes(catalogue).contains("\r\n\r\n\r\n")) << "the closing steps tidied the catalogue";
+}
+
+TEST_F(PackDownloadTest, PlantedLinksAreRefusedAndNothingIsWrittenOrDeletedThroughThem)
+{
+    // Another account's folders, reached through links planted in the shared store: pack 7's
+    // working folder and pack 8's folder.
+    QTemporaryDir theirs;
+    const QString first = theirs.filePath(QStringLiteral("first"));
+    const QString second = theirs.filePath(QStringLiteral("second"));
+    QDir().mkpath(first);
+    QDir().mkpath(second);
+    const QStringList names{QStringLiteral("1.mp3"), QStringLiteral("5.mp3"), QStringLiteral("Taskscript.rtf"),
+                            QStringLiteral("VariantText.xml")};
+    for (const QString &name : names)
+        WriteFileBytes(first + QLatin1Char('/') + name, "theirs");
+    QDir().mkpath(data + QStringLiteral("Variants/OGE/Pack7"));
+    ASSERT_TRUE(QFile::link(first, data + QStringLiteral("Variants/OGE/Pack7/PackOGE")));
+    ASSERT_TRUE(QFile::link(second, data + QStringLiteral("Variants/OGE/Pack8")));
+    for (const char *pack : {"7", "8"})
+        for (int k = 1; k <= 5; ++k)
+            WriteFileBytes(rig.Www() + QStringLiteral("OrvikEGEOGE/OGE/Pack%1/%2.ovf").arg(QLatin1String(pack)).arg(k),
+                           ReadFileBytes(QStringLiteral(VARIANT_ARCHIVE)));
+
+    auto firstUntouched = [&] {
+        QStringList files = QDir(first).entryList(QDir::Files | QDir::Hidden);
+        files.sort();
+        for (const QString &name : names)
+            if (ReadFileBytes(first + QLatin1Char('/') + name) != QByteArray("theirs"))
+                return false;
+        return files == names;
+    };
+    SetList("<list>7,8,</list>");
+    Start();
+    // Pack 7's first variant is refused at its working folder; pack 8 is never reached.
+    ASSERT_EQ(boxes.boxes.size(), 1u) << boxes.texts().toStdString();
+    EXPECT_TRUE(boxes.texts().contains(QStringLiteral("ссылка"))) << boxes.texts().toStdString();
+    EXPECT_TRUE(form->isEnabled());
+    EXPECT_TRUE(firstUntouched());
+    EXPECT_TRUE(QDir(second).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+
+    // Once pack 7's link is gone, pack 7 is installed and pack 8's link refuses pack 8.
+    QFile::remove(data + QStringLiteral("Variants/OGE/Pack7/PackOGE"));
+    Start();
+    ASSERT_EQ(boxes.boxes.size(), 1u) << boxes.texts().toStdString();
+    EXPECT_TRUE(boxes.texts().contains(QStringLiteral("пакет 8"))) << boxes.texts().toStdString();
+    EXPECT_TRUE(boxes.texts().contains(QStringLiteral("ссылка"))) << boxes.texts().toStdString();
+    EXPECT_TRUE(QDir(second).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(firstUntouched());
+    EXPECT_EQ(BoxItems(), QStringList{QStringLiteral("Вариант 0")} + PackKeys(QStringLiteral("7")));
+    for (const QString &entry : Store())
+        EXPECT_FALSE(entry.contains(QStringLiteral("PackOGE")) || entry.endsWith(QStringLiteral(".ovf"))) << entry.toStdString();
+}
+
+TEST_F(PackDownloadTest, RepeatedNumbersAreFetchedOnceAndOverlongListsAreRefused)
+{
+    // 20,000 times the same pack: one pack, its five archives, one empty line in the catalogue.
+    SetList("<list>" + QByteArray("3,").repeated(20000) + "</list>");
+    Start();
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.texts().toStdString();
+    EXPECT_EQ(Requests(), (QStringList{QStringLiteral("GET /"), QStringLiteral("GET ") + Base + QStringLiteral("Pack0/0.ovf"),
+                                       QStringLiteral("POST /OrvikEGEOGE/auto.php")}
+                           + Gets(QStringLiteral("3"), {1, 2, 3, 4, 5})));
+    EXPECT_EQ(ReadCatalogueLines(form->CatalogueFile()).count(QString()), 1);
+    EXPECT_EQ(BoxItems(), QStringList{QStringLiteral("Вариант 0")} + PackKeys(QStringLiteral("3")));
+
+    // More packs than one answer may list: a box that says so, nothing of the list fetched.
+    QByteArray many = "<list>";
+    for (int n = 1; n <= MaxPacksPerList + 1; ++n)
+        many += QByteArray::number(1000 + n) + ',';
+    SetList(many + "</list>");
+    Start();
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_TRUE(boxes.texts().contains(QString::number(MaxPacksPerList))) << boxes.texts().toStdString();
+    EXPECT_TRUE(boxes.texts().contains(QStringLiteral("загруженные ранее, можно использовать")));
+    EXPECT_EQ(Requests(), (QStringList{QStringLiteral("GET /"), QStringLiteral("POST /OrvikEGEOGE/auto.php")}));
+    EXPECT_TRUE(form->isEnabled());
+    EXPECT_EQ(BoxItems(), QStringList{QStringLiteral("Вариант 0")} + PackKeys(QStringLiteral("3")));
+}
+
+TEST_F(PackDownloadTest, EveryFailureOfTheStepEndsWithTheMainWindowUsable)
+{
+    struct Case {
+        const char *name;
+        std::function<void()> arrange;
+        const char *named;
+    };
+    const Case cases[] = {
+        {"list answer larger than an answer read into memory may be",
+         [&] { SetList("<list>3,</list>" + QByteArray(net::MaxInMemoryBodyBytes, ' ')); }, "список пакетов"},
+        {"endless list answer", [&] { rig.SetMode(QStringLiteral("endless only /OrvikEGEOGE/auto.php")); }, "список пакетов"},
+        {"no memory for the answer", [&] {
+             adjustNetwork = [](LoadingNetwork &network) {
+                 network.postForm = [](const QString &, const QList<QPair<QString, QString>> &) -> QString {
+                     throw std::bad_alloc();
+                 };
+             };
+         }, "недостаточно памяти"},
+        {"an error of the standard library", [&] {
+             adjustNetwork = [](LoadingNetwork &network) {
+                 network.postForm = [](const QString &, const QList<QPair<QString, QString>> &) -> QString {
+                     throw std::length_error("too long");
+                 };
+             };
+         }, "список пакетов"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        rig.SetMode(QStringLiteral("normal"));
+        adjustNetwork = {};
+        c.arrange();
+        Start();
+        ASSERT_EQ(boxes.boxes.size(), 1u) << boxes.texts().toStdString();
+        EXPECT_TRUE(boxes.texts().contains(QString::fromUtf8(c.named))) << boxes.texts().toStdString();
+        EXPECT_TRUE(form->isEnabled());
+        EXPECT_FALSE(ApplicationTerminating());
+        EXPECT_EQ(BoxItems(), QStringList{QStringLiteral("Вариант 0")});
+    }
+    adjustNetwork = {};
 }
 
 } // namespace

@@ -138,10 +138,23 @@ TEST_F(UpdateCheckTest, MessagesForEachListAndAnswer)
          [&] { rig.SetMode(QStringLiteral("cut 3000")); }, {MsgResult::Yes}, {4, 6}, false, false},
         {"installer missing", false, "OrvikOGE\r\n12\r\n", nullptr,
          [&] { QFile::remove(rig.Www() + kInstallerUrlPath.mid(1)); }, {MsgResult::Yes}, {4, 6}, false, false},
+        // A body that never ends stops at the size cap of a file (lowered here to a few MB).
+        {"endless installer", false, "OrvikOGE\r\n12\r\n", nullptr, [&] {
+             form->Http.limits.fileBytes = 4 * 1024 * 1024;
+             rig.SetMode(QStringLiteral("endless only ") + kInstallerUrlPath);
+         }, {MsgResult::Yes}, {4, 6}, false, false},
+        {"endless installer, automatic", true, "OrvikOGE\r\n12\r\n", nullptr, [&] {
+             form->Http.limits.fileBytes = 4 * 1024 * 1024;
+             rig.SetMode(QStringLiteral("endless only ") + kInstallerUrlPath);
+         }, {MsgResult::Yes}, {4, 6}, false, false},
+        // A list is read into memory: an endless one is a list that could not be fetched.
+        {"endless list, manual", false, "OrvikOGE\r\n12\r\n", nullptr,
+         [&] { rig.SetMode(QStringLiteral("endless only ") + kListUrlPath); }, {}, {2}, false, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         rig.SetMode(QStringLiteral("normal"));
+        form->Http.limits = {};
         QFile::remove(settings);
         InstallRig(rig, settings);
         if (!c.list.isEmpty())

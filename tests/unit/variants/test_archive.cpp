@@ -76,6 +76,38 @@ TEST_F(ArchiveTest, ReplacesALinkInsteadOfWritingThroughIt)
     EXPECT_FALSE(QFileInfo(target() + "/1.mp3").isSymLink());
 }
 
+TEST_F(ArchiveTest, AFolderThatIsALinkIsRefusedAndNothingIsWrittenThroughIt)
+{
+    // The target folder itself, and a file in place of it.
+    const QString elsewhere = dir.filePath(QStringLiteral("elsewhere"));
+    QDir().mkpath(elsewhere);
+    WriteFileBytes(elsewhere + "/1.mp3", "keep");
+    QDir().mkpath(dir.filePath(QStringLiteral("sandbox")));
+    ASSERT_TRUE(QFile::link(elsewhere, target()));
+    MakeZip(zipPath(), {{"1.mp3", "new"}, {"2.mp3", "new"}});
+    try {
+        ExtractArchive(zipPath(), target());
+        ADD_FAILURE() << "extracted through a link";
+    } catch (const ArchiveError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("ссылка"))) << e.message().toStdString();
+    }
+    EXPECT_EQ(FilesUnder(elsewhere), QStringList{"1.mp3"});
+    EXPECT_EQ(ReadFileBytes(elsewhere + "/1.mp3"), "keep");
+
+    QFile::remove(target());
+    WriteFileBytes(target(), "a file");
+    EXPECT_THROW(ExtractArchive(zipPath(), target()), ArchiveError);
+    EXPECT_EQ(ReadFileBytes(target()), "a file");
+}
+
+TEST_F(ArchiveTest, OnlyTheNamedMembersAreWrittenWhenNamesAreGiven)
+{
+    MakeZip(zipPath(), {{"1.mp3", "one"}, {".bashrc", "evil"}, {"dir/evil.desktop", "evil"}, {"VariantText.xml", "t"}});
+    const QStringList only{QStringLiteral("1.mp3"), QStringLiteral("VariantText.xml"), QStringLiteral("2.mp3")};
+    EXPECT_EQ(ExtractArchive(zipPath(), target(), {}, nullptr, only), (QStringList{"1.mp3", "VariantText.xml"}));
+    EXPECT_EQ(FilesUnder(target()), (QStringList{"1.mp3", "VariantText.xml"}));
+}
+
 TEST_F(ArchiveTest, HostileNamesAreRefusedAndNothingIsWritten)
 {
     const QByteArray hostile[] = {"../x", "/etc/x", "a\\..\\b", "", "..", "sub/../../x", "\\x",

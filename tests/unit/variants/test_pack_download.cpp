@@ -60,6 +60,11 @@ TEST(PackList, TableOfAnswers)
         {"over-long number", QStringLiteral("<list>") + QString(5000, QLatin1Char('1')) + QStringLiteral(",2,</list>"),
          QStringList{"2"}},
         {"very long answer", longList, longExpected},
+        {"a number listed again keeps its first place", QStringLiteral("<list>7,3,7,07,3,7,</list>"),
+         QStringList{"7", "3", "07"}},
+        {"twenty thousand times the same pack", QStringLiteral("<list>") + QStringLiteral("7,").repeated(20000)
+                                                    + QStringLiteral("</list>"),
+         QStringList{"7"}},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(ParsePackList(c.answer), c.packs) << c.name;
@@ -152,17 +157,94 @@ TEST_F(InstallTest, TenMembersInOrderAtLevelNineSharedWithEveryoneAndNothingElse
     InstallVariantArchive(pack() + QStringLiteral("/2.ovf"), pack() + QStringLiteral("/2.ovfp"), work());
     EXPECT_EQ(StoredNames(pack() + QStringLiteral("/2.ovfp")).size(), 9u);
     EXPECT_EQ(StoredNames(pack() + QStringLiteral("/2.ovfp"))[1].first, QStringLiteral("1.mp3"));
+    // The working folder goes with whatever was left in it.
+    EXPECT_EQ(Files(), (QStringList{QStringLiteral("Pack3"), QStringLiteral("Pack3/1.ovfp"), QStringLiteral("Pack3/2.ovfp")}));
 }
 
-TEST_F(InstallTest, ExtraMembersStayOutOfTheStoredArchiveAndKeepTheWorkingFolder)
+TEST_F(InstallTest, ExtraMembersAreNeverWrittenAndNothingStaysInThePackFolder)
 {
     Members m = VariantMembers();
-    m.emplace_back("readme.txt", QByteArray("extra"));
+    for (const char *name : {"readme.txt", ".bashrc", "setting.ini", "evil.desktop", "sub/big.bin"})
+        m.emplace_back(name, QByteArray("extra"));
     MakeZip(downloaded(), m);
+    // A working folder left by an earlier, killed installation, with a link to a file outside.
+    const QString outside = tmp.filePath(QStringLiteral("outside.txt"));
+    WriteFileBytes(outside, "keep");
+    QDir().mkpath(work());
+    ASSERT_TRUE(QFile::link(outside, work() + QStringLiteral("/3.mp3")));
+    WriteFileBytes(work() + QStringLiteral("/old.tmp"), "old");
+
     InstallVariantArchive(downloaded(), stored(), work());
     EXPECT_EQ(StoredNames(stored()).size(), 10u);
-    EXPECT_EQ(Files(), (QStringList{QStringLiteral("Pack3"), QStringLiteral("Pack3/1.ovfp"),
-                                    QStringLiteral("Pack3/PackOGE"), QStringLiteral("Pack3/PackOGE/readme.txt")}));
+    EXPECT_EQ(Files(), (QStringList{QStringLiteral("Pack3"), QStringLiteral("Pack3/1.ovfp"), QStringLiteral("outside.txt")}));
+    EXPECT_EQ(ReadFileBytes(outside), QByteArray("keep"));
+}
+
+TEST_F(InstallTest, LinksAtTheFoldersAreRefusedAndNothingOutsideIsWrittenOrDeleted)
+{
+    // A folder of another account, holding files of the names the installer writes and deletes.
+    const QString elsewhere = tmp.filePath(QStringLiteral("elsewhere"));
+    QDir().mkpath(elsewhere);
+    const QStringList names{QStringLiteral("1.mp3"), QStringLiteral("5.mp3"), QStringLiteral("VariantText.xml"),
+                            QStringLiteral("Taskscript.rtf")};
+    for (const QString &name : names)
+        WriteFileBytes(elsewhere + QLatin1Char('/') + name, "theirs");
+    auto untouched = [&] {
+        QStringList files = QDir(elsewhere).entryList(QDir::Files | QDir::Hidden);
+        files.sort();
+        QStringList expected = names;
+        expected.sort();
+        if (files != expected)
+            return false;
+        for (const QString &name : names)
+            if (ReadFileBytes(elsewhere + QLatin1Char('/') + name) != QByteArray("theirs"))
+                return false;
+        return true;
+    };
+
+    // The working folder is a link.
+    MakeZip(downloaded(), VariantMembers());
+    ASSERT_TRUE(QFile::link(elsewhere, work()));
+    try {
+        InstallVariantArchive(downloaded(), stored(), work());
+        ADD_FAILURE() << "installed through a link";
+    } catch (const OrvikError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("ссылка"))) << e.message().toStdString();
+    }
+    EXPECT_TRUE(untouched());
+    EXPECT_FALSE(QFileInfo::exists(stored()));
+    EXPECT_FALSE(QFileInfo::exists(downloaded()));
+    QFile::remove(work());
+
+    // A pack folder, or a level above it, is a link, or a file stands at a level.
+    const QString root = tmp.filePath(QStringLiteral("data"));
+    struct Case {
+        const char *name;
+        QString plant;    // the level replaced
+        bool link;
+    };
+    const Case cases[] = {
+        {"pack folder is a link", root + QStringLiteral("/Variants/OGE/Pack8"), true},
+        {"OGE is a link", root + QStringLiteral("/Variants/OGE"), true},
+        {"a file stands at the pack folder", root + QStringLiteral("/Variants/OGE/Pack8"), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(root).removeRecursively();
+        QDir().mkpath(QFileInfo(c.plant).path());
+        if (c.link)
+            ASSERT_TRUE(QFile::link(elsewhere, c.plant));
+        else
+            WriteFileBytes(c.plant, "a file");
+        EXPECT_THROW(CreateFolderWithoutLinks(root, {QStringLiteral("Variants"), QStringLiteral("OGE"), QStringLiteral("Pack8")}),
+                     OrvikError);
+        EXPECT_TRUE(untouched());
+    }
+    // Without a link the levels are made.
+    QDir(root).removeRecursively();
+    EXPECT_EQ(CreateFolderWithoutLinks(root, {QStringLiteral("Variants"), QStringLiteral("OGE"), QStringLiteral("Pack8")}),
+              QDir::cleanPath(root + QStringLiteral("/Variants/OGE/Pack8")));
+    EXPECT_TRUE(QFileInfo(root + QStringLiteral("/Variants/OGE/Pack8")).isDir());
 }
 
 TEST_F(InstallTest, RefusedDownloadsLeaveNothingBehind)
