@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
@@ -28,7 +29,11 @@ QString FreshFolder()
     static std::unique_ptr<QTemporaryDir> root;
     static int serial = 0;
     if (!root) {
-        root = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/orvik-fuzz-XXXXXX"));
+        // A memory file system where there is one: the parsers' writers sync their files, which
+        // on a disk would slow a run down to a few inputs a second.
+        const QString base = QFileInfo(QStringLiteral("/dev/shm")).isWritable() ? QStringLiteral("/dev/shm")
+                                                                                : QDir::tempPath();
+        root = std::make_unique<QTemporaryDir>(base + QStringLiteral("/orvik-fuzz-XXXXXX"));
         if (!root->isValid())
             Fail("scratch folder", root->errorString());
     }

@@ -5,7 +5,7 @@
 #include "NetSettings.h"
 
 #include <QDir>
-#include <QUrl>
+#include <QRegularExpression>
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
@@ -34,12 +34,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(proxy.port == 0 || !proxy.host.isEmpty(), proxy.host);
     FUZZ_CHECK(proxy.basicAuth || (proxy.user.isEmpty() && proxy.password.isEmpty()), QString());
 
+    // "https://", a host name of the host rule (with an optional port), and the path: no user
+    // part, no other path, query or fragment.
     const QString url = VendorUrl(file, QStringLiteral("/packs/list"));
-    const QUrl parsed(url, QUrl::StrictMode);
-    FUZZ_CHECK(parsed.isValid() && parsed.scheme() == QLatin1String("https")
-                   && parsed.path() == QLatin1String("/packs/list") && !parsed.host().isEmpty()
-                   && parsed.userInfo().isEmpty(),
-               url);
+    static const QRegularExpression urlRule(
+        QStringLiteral("^https://[A-Za-z0-9.-]+(:[0-9]{1,5})?/packs/list$"));
+    FUZZ_CHECK(urlRule.match(url).hasMatch(), url);
     const QString site = VendorSiteUrl(file);
     FUZZ_CHECK(site.startsWith(QLatin1String("https://")) || site.startsWith(QLatin1String("http://")), site);
     for (const net::Header &header : VendorRequestHeaders(file))

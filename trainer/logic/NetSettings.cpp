@@ -88,8 +88,9 @@ QString ExtraCaFile(const QString &settingsFile)
 
 QList<net::Header> VendorRequestHeaders(const QString &settingsFile)
 {
-    const QString referer = IniReadString(settingsFile, kInstall, QStringLiteral("SiteUrl"),
-                                          VendorUrl(settingsFile, QStringLiteral("/")));
+    // The home page as the about box opens it: only a checked web address goes into a request,
+    // so a setting cannot add a line break (another header field) or a NUL to it.
+    const QString referer = VendorSiteUrl(settingsFile);
     return {
         {"User-Agent", "Mozilla/5.0 (Windows; U; Windows NT 5.1; ru; rv:1.9.0.10) Gecko/2009042316 Firefox/3.0.10"},
         {"Accept", "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8"},
@@ -114,6 +115,10 @@ QString VendorSiteUrl(const QString &settingsFile)
 QString VendorSupportMail(const QString &settingsFile)
 {
     QString mail = IniReadString(settingsFile, kInstall, QStringLiteral("SupportMail"), kDefaultSupportMail);
+    // Control characters (a lone CR, NUL, ...) are blanks: the label shows one clean line.
+    for (QChar &c : mail)
+        if (c.category() == QChar::Other_Control)
+            c = QLatin1Char(' ');
     mail = mail.simplified();
     return mail.isEmpty() ? kDefaultSupportMail : mail;
 }
