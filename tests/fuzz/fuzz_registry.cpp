@@ -6,10 +6,24 @@
 #include <QDir>
 #include <QFile>
 
+namespace {
+QString g_folder;
+}
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    // One store folder for the run, emptied before each input.
+    g_folder = fuzz::FreshFolder() + QStringLiteral("/../registry");
+    g_folder = QDir::cleanPath(g_folder);
+    qputenv("ORVIK_REGISTRY_DIR", QFile::encodeName(g_folder));
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const QString folder = fuzz::FreshFolder();
-    qputenv("ORVIK_REGISTRY_DIR", QFile::encodeName(folder));
+    const QString folder = g_folder;
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
     const QString hive = folder + QStringLiteral("/HKEY_CURRENT_USER.json");
     const QByteArray bytes = fuzz::Bytes(data, size);
     fuzz::WriteFile(hive, bytes);
