@@ -38,6 +38,10 @@ if [ ! -f "$build/build.ninja" ]; then
 fi
 
 export QT_QPA_PLATFORM=offscreen
+# The targets' scratch files, in memory where possible, removed at the end whatever happened.
+scratch="$(mktemp -d /dev/shm/orvik-fuzz.XXXXXX 2>/dev/null || mktemp -d)"
+trap 'rm -rf "$scratch"' EXIT
+export TMPDIR="$scratch"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-halt_on_error=1:detect_leaks=1}"
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$PWD/tests/fuzz/lsan.supp:print_suppressions=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}"

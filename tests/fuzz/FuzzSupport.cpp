@@ -29,10 +29,12 @@ QString FreshFolder()
     static std::unique_ptr<QTemporaryDir> root;
     static int serial = 0;
     if (!root) {
-        // A memory file system where there is one: the parsers' writers sync their files, which
-        // on a disk would slow a run down to a few inputs a second.
-        const QString base = QFileInfo(QStringLiteral("/dev/shm")).isWritable() ? QStringLiteral("/dev/shm")
-                                                                                : QDir::tempPath();
+        // TMPDIR when set (scripts/fuzz.sh sets one it removes afterwards, also after a crash),
+        // else a memory file system where there is one: the parsers' writers sync their files,
+        // which on a disk would slow a run down to a few inputs a second.
+        QString base = QDir::tempPath();
+        if (qEnvironmentVariableIsEmpty("TMPDIR") && QFileInfo(QStringLiteral("/dev/shm")).isWritable())
+            base = QStringLiteral("/dev/shm");
         root = std::make_unique<QTemporaryDir>(base + QStringLiteral("/orvik-fuzz-XXXXXX"));
         if (!root->isValid())
             Fail("scratch folder", root->errorString());
