@@ -13,8 +13,8 @@ PACKAGES=(
   libzip-dev libcurl4-openssl-dev libssl-dev libpulse-dev libxcb1-dev libxcb-damage0-dev libfontconfig-dev libopusenc-dev
   # fonts (Tahoma falls back to DejaVu Sans)
   fonts-dejavu-core fonts-dejavu-extra
-  # tests and the test rig
-  googletest libgtest-dev
+  # tests and the test rig; the fuzz targets (clang with libFuzzer and the sanitizers' runtime)
+  googletest libgtest-dev clang-14 libclang-rt-14-dev
   pulseaudio pulseaudio-utils xvfb xauth x11-utils xdotool imagemagick
   espeak-ng sox libsox-fmt-mp3 lame openssl python3 tinyproxy zip unzip xdg-utils gstreamer1.0-plugins-base-apps
   chromium

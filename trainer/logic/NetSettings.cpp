@@ -102,11 +102,11 @@ QString ExtraCaFile(const QString &settingsFile)
 
 QList<net::Header> VendorRequestHeaders(const QString &settingsFile)
 {
-    const QString home = VendorUrl(settingsFile, QStringLiteral("/"));
-    QString referer = IniReadString(settingsFile, kInstall, QStringLiteral("SiteUrl"), home);
-    // A value with a control character would add header lines of its own: the default instead.
+    // The home page as the about box opens it (a checked web address); a value with a control
+    // character would add header lines of its own: the default instead.
+    QString referer = VendorSiteUrl(settingsFile);
     if (HasControlCharacters(referer))
-        referer = home;
+        referer = VendorUrl(settingsFile, QStringLiteral("/"));
     return {
         {"User-Agent", "Mozilla/5.0 (Windows; U; Windows NT 5.1; ru; rv:1.9.0.10) Gecko/2009042316 Firefox/3.0.10"},
         {"Accept", "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8"},
@@ -131,6 +131,10 @@ QString VendorSiteUrl(const QString &settingsFile)
 QString VendorSupportMail(const QString &settingsFile)
 {
     QString mail = IniReadString(settingsFile, kInstall, QStringLiteral("SupportMail"), kDefaultSupportMail);
+    // Control characters (a lone CR, NUL, ...) are blanks: the label shows one clean line.
+    for (QChar &c : mail)
+        if (c.category() == QChar::Other_Control)
+            c = QLatin1Char(' ');
     mail = mail.simplified();
     return mail.isEmpty() ? kDefaultSupportMail : mail;
 }

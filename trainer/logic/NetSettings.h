@@ -28,11 +28,12 @@ QString VendorUrl(const QString &settingsFile, const QString &path);
 // PEM file of certificates trusted besides the system's roots: setting CAFile of "install".
 QString ExtraCaFile(const QString &settingsFile);
 // The request header fields of every request to the vendor's server; the Referer is the
-// vendor's home page, setting SiteUrl of "install" (default "https://" + VendorHost + "/", also
-// for a value with a control character, which would add header lines of its own).
+// vendor's home page as VendorSiteUrl gives it (default "https://" + VendorHost + "/", also for
+// a value with a control character, which would add header lines of its own).
 QList<net::Header> VendorRequestHeaders(const QString &settingsFile);
 // The vendor's home page, opened by the about box: SiteUrl of "install" when it is an http or
 // https address with a host, else "https://" + VendorHost + "/".
 QString VendorSiteUrl(const QString &settingsFile);
-// The vendor's support e-mail address: setting SupportMail of "install" (one line).
+// The vendor's support e-mail address: setting SupportMail of "install" (one line; control
+// characters and runs of blanks become one blank).
 QString VendorSupportMail(const QString &settingsFile);
