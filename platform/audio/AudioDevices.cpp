@@ -11,6 +11,8 @@ std::vector<DeviceInfo> ListDevices(Direction direction)
     return b ? b->ListDevices(direction) : std::vector<DeviceInfo>{};
 }
 
+QString SoundModuleError() { return backend::LoadError(); }
+
 std::vector<DeviceInfo> ListSources() { return ListDevices(Direction::Capture); }
 std::vector<DeviceInfo> ListSinks() { return ListDevices(Direction::Playback); }
 
