@@ -70,7 +70,9 @@ public:
     virtual bool IsPlaying() const = 0;
 };
 
-class Backend {
+// The devices of the sound server, one declaration for what AudioDevices.h offers (which adds
+// the sources/sinks shorthands and answers as with no server when the module is missing).
+class Devices {
 public:
     virtual std::vector<DeviceInfo> ListDevices(Direction direction) = 0;
     virtual QString DefaultDeviceName(Direction direction) = 0;
@@ -80,6 +82,14 @@ public:
     virtual std::optional<double> DefaultDeviceVolume(Direction direction) = 0;
     virtual bool SetDeviceVolume(Direction direction, const QString &name, double volume) = 0;
     virtual bool SetDefaultDeviceVolume(Direction direction, double volume) = 0;
+
+protected:
+    ~Devices() = default; // the module's one instance lives as long as the process
+};
+
+class Backend {
+public:
+    virtual Devices &DeviceControl() = 0;
 
     // A capture stream on the current default capture device; null when there is none.
     virtual std::unique_ptr<CaptureStream> NewCapture(const CaptureFormat &format) = 0;
