@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package build/orvik-oge_<version>_<arch>.deb from the build in build/ (made
 # first when missing): the install rules into a staging tree under /usr, the programs stripped,
-# the documents Debian asks for, dependencies from dpkg-shlibdeps plus the libraries and plugins
+# the documents Debian asks for, dependencies from dpkg-shlibdeps plus the plugins and fonts
 # that are loaded at run time, then dpkg-deb; lintian checks the result when it is installed
 # (ORVIK_PACKAGE_LINTIAN=0 leaves it out) and fails on an error or a warning not overridden.
 set -euo pipefail
@@ -50,17 +50,10 @@ shlibs="$(cd "$work" && dpkg-shlibdeps -O -S"$PWD/root" -l"$PWD/root/usr/lib/$na
   "root/usr/lib/$name/OrvikOGE_Eng" "root/usr/lib/$name/Uninstall" "root/usr/lib/$name"/*.so \
   2> >(grep -v "can't extract name and version from library name 'libTolmira.so'" >&2 || true))"
 shlibs="${shlibs#shlibs:Depends=}"
-# What the linker cannot see: the libraries opened with dlopen (platform/library: libzip,
-# libopusenc, libcrypto, libcurl), Qt's FFmpeg media plugin and platform and image-format
-# plugins, and the fonts the forms are drawn in.
+# What the linker cannot see: Qt's FFmpeg media plugin and platform and image-format plugins,
+# and the fonts the forms are drawn in. (The sound module is in the package and read above.)
 owner() { dpkg-query -S "$1" 2>/dev/null | head -n1 | cut -d: -f1; }
 runtime=()
-multiarch="$(dpkg-architecture -qDEB_HOST_MULTIARCH)"
-for soname in libzip.so.4 libopusenc.so.0 libcrypto.so.3 libcurl.so.4; do
-  pkg="$(owner "*/$multiarch/$soname")"
-  [ -n "$pkg" ] || { echo "package.sh: no package holds $soname" >&2; exit 1; }
-  runtime+=("$pkg")
-done
 for plugin in multimedia/libffmpegmediaplugin.so platforms/libqxcb.so imageformats/libqjpeg.so; do
   pkg="$(owner "*/qt6/plugins/$plugin")"
   [ -n "$pkg" ] || { echo "package.sh: no package holds the Qt plugin $plugin" >&2; exit 1; }

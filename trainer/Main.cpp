@@ -5,7 +5,6 @@
 #include "AudioDevices.h"
 #include "Catalogue.h"
 #include "Files.h"
-#include "FirstPaint.h"
 #include "Installation.h"
 #include "LoadingWindow.h"
 #include "MessageBox.h"
@@ -150,9 +149,9 @@ TForm1::TForm1(QWidget *parent, HiddenPages hiddenPages) : QWidget(parent)
 
     InitAudioPages();
     InitExamPages();
-    // The pictures of the first paint, from their decoded copies.
+    // The pictures of the first paint.
     const auto picture = [](const char *name) {
-        return firstpaint::Pixmap(QStringLiteral(":/pictures/%1.png").arg(QLatin1String(name)));
+        return QPixmap(QStringLiteral(":/pictures/%1.png").arg(QLatin1String(name)));
     };
     page0.ImageWelcome->setPixmap(picture("welcome"));
     ui.Image34->setPixmap(picture("banner"));

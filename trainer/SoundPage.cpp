@@ -21,6 +21,7 @@ const QString kNoMicrophoneText = QStringLiteral(
 const QString kNoPlaybackText = QStringLiteral(
     "Устройства вывода звука не обнаружены. Программа будет закрыта. Проверьте настройки "
     "звукового оборудования и перезапустите программу.");
+const QString kNoSoundModuleEnd = QStringLiteral(". Программа будет закрыта. Переустановите программу.");
 
 // Fills a list with the devices' descriptions and selects the current default device, so the
 // list shows the device that is really in use. Filling runs no change handler.
@@ -75,6 +76,13 @@ void SoundPage::SetUpSoundDevices()
 
     // Microphones.
     const std::vector<audio::DeviceInfo> sources = audio::ListSources();
+    // Without the sound module there is no device of either kind: said once, naming the module.
+    if (const QString noModule = sources.empty() ? audio::SoundModuleError() : QString(); !noModule.isEmpty()) {
+        ShowMessageBox(m_window, kSetUpErrorTitle, noModule + kNoSoundModuleEnd, MsgIcon::Error);
+        RequestApplicationTerminate();
+        ErrorSetSound = true;
+        return;
+    }
     if (sources.empty()) {
         ShowMessageBox(m_window, kSetUpErrorTitle, kNoMicrophoneText, MsgIcon::Error);
         RequestApplicationTerminate();

@@ -16,23 +16,19 @@ int main(int argc, char *argv[])
     // Qt's FFmpeg media back end plays and seeks reliably; GStreamer stays the fallback.
     if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
         qputenv("QT_MEDIA_BACKEND", "ffmpeg");
-    // The fonts are read on another core while the application and the main window are set up.
+    // The fonts are read on a worker thread while the application and the main window are set up.
     firstpaint::StartFonts();
     OrvikApplication app(argc, argv);
     installation::StartInstalledProgram(); // window class; the data folder seeded from a package
     firstpaint::StartImageFormats();
     SetApplicationTitle(QStringLiteral("Станция записи ответов OrvikОГЭ English Персональная версия"));
     app.setQuitOnLastWindowClosed(false);
-    app.setWindowIcon(QIcon(firstpaint::Pixmap(QStringLiteral(":/pictures/appicon.png"))));
+    app.setWindowIcon(QIcon(QStringLiteral(":/pictures/appicon.png")));
     // Held while the trainer runs (released by the system however it ends): the uninstaller
     // refuses to remove the data folder while any account uses it.
     const desktop::RunLock runLock(ToPath(RunLockFile()));
 
     const QPointer<TForm1> mainWindow(CreateMainWindow());
-    // The first paint shows the window disabled: the gray look of its two large pictures is made
-    // on another core meanwhile.
-    firstpaint::StartDisabledLook(Form1->page0.ImageWelcome);
-    firstpaint::StartDisabledLook(Form1->ui.Image34);
     ShowMainWindowAndStart(Form1);
     firstpaint::Finish();
     if (!mainWindow)

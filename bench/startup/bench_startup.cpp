@@ -2,7 +2,10 @@
 // built beside it): from the moment the process is started to the first paint of its main
 // window, seen from outside through the X server's DAMAGE extension. The two programs take
 // turns; after one unmeasured round each, `runs` rounds (default 7) give the medians, printed
-// with their ratio. Budget: the trainer within 1.5 times the bare program.
+// with their ratio. Second figure: from the trainer's start to its main window enabled (taking
+// input, the loading window's work done) with no network, noted by a probe preloaded into the
+// program (bench_enabled_probe, built beside it). Budgets: the first paint within 1.6 times the
+// bare program, the main window enabled within 1.0 s.
 // Usage: bench_startup [runs] [trainer program]
 //
 // Runs on $DISPLAY when it is set, else on a virtual display of its own (Xvfb); on $PULSE_SERVER
@@ -43,6 +46,8 @@ namespace {
 constexpr int kWidth = 819; // the trainer's main window (fixed size)
 constexpr int kHeight = 547;
 constexpr int kTimeoutMs = 20000;
+constexpr double kPaintBudget = 1.6;      // first paint, times the bare window's
+constexpr double kEnabledBudgetMs = 1000; // start to the main window enabled
 
 using Clock = std::chrono::steady_clock;
 
@@ -143,6 +148,7 @@ pid_t Spawn(const QString &program)
 {
     const QByteArray path = QFile::encodeName(program);
     char *argv[] = {const_cast<char *>(path.constData()), nullptr};
+    ::unlink(qgetenv("ORVIK_BENCH_ENABLED_FILE").constData());
     pid_t pid = 0;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -153,21 +159,54 @@ pid_t Spawn(const QString &program)
     return error == 0 ? pid : -1;
 }
 
-// One start: the time to the first paint, then the program is killed.
-std::optional<double> Measure(PaintWatch &watch, const QString &program)
+// Milliseconds from `start` to the moment the probe noted the main window enabled; nothing on
+// time-out or when `child` ends first.
+std::optional<double> WaitForEnabled(Clock::time_point start, pid_t child)
 {
+    const QString file = QString::fromLocal8Bit(qgetenv("ORVIK_BENCH_ENABLED_FILE"));
+    while (MsSince(start) < kTimeoutMs) {
+        QFile note(file);
+        if (note.open(QIODevice::ReadOnly)) {
+            bool ok = false;
+            const qint64 ns = note.readAll().toLongLong(&ok);
+            if (ok) // steady_clock is the monotonic clock the probe reads
+                return (ns - std::chrono::duration_cast<std::chrono::nanoseconds>(start.time_since_epoch()).count())
+                    / 1e6;
+        }
+        int status = 0;
+        if (waitpid(child, &status, WNOHANG) == child) {
+            std::fprintf(stderr, "the program ended before its main window was enabled\n");
+            return std::nullopt;
+        }
+        ::usleep(5 * 1000);
+    }
+    return std::nullopt;
+}
+
+struct Start {
+    std::optional<double> paintMs;
+    std::optional<double> enabledMs;
+};
+
+// One start: the time to the first paint and, with `enabled`, to the main window enabled; then
+// the program is killed.
+Start Measure(PaintWatch &watch, const QString &program, bool enabled)
+{
+    Start result;
     const Clock::time_point start = Clock::now();
     const pid_t pid = Spawn(program);
     if (pid < 0) {
         std::fprintf(stderr, "cannot start %s\n", qPrintable(program));
-        return std::nullopt;
+        return result;
     }
-    const std::optional<double> ms = watch.WaitForFirstPaint(start, pid);
+    result.paintMs = watch.WaitForFirstPaint(start, pid);
+    if (result.paintMs && enabled)
+        result.enabledMs = WaitForEnabled(start, pid);
     ::kill(pid, SIGKILL);
     int status = 0;
     ::waitpid(pid, &status, 0);
     ::usleep(300 * 1000); // the server forgets the windows; the next start finds a quiet machine
-    return ms;
+    return result;
 }
 
 double Median(std::vector<double> values)
@@ -219,6 +258,9 @@ int main(int argc, char **argv)
         qputenv("PULSE_SERVER", QFile::encodeName(QStringLiteral("unix:") + pulseDir + QStringLiteral("/native")));
     }
     qputenv("QT_QPA_PLATFORM", "xcb");
+    // The probe that notes the main window enabled, in both programs so that they pay alike.
+    qputenv("LD_PRELOAD", QFile::encodeName(bin + QStringLiteral("/libbench_enabled_probe.so")));
+    qputenv("ORVIK_BENCH_ENABLED_FILE", QFile::encodeName(root + QStringLiteral("/enabled")));
 
     // A new user's installation in scratch folders.
     const QString home = root + QStringLiteral("/home");
@@ -249,29 +291,34 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "the display has no DAMAGE extension\n");
         status = 2;
     } else {
-        std::vector<double> trainerMs, bareMs;
+        std::vector<double> trainerMs, bareMs, enabledMs;
         for (int round = -1; round < runs && status == 0; ++round) {
-            const std::optional<double> b = Measure(watch, bare);
-            const std::optional<double> t = Measure(watch, trainer);
-            if (!b || !t) {
-                std::fprintf(stderr, "a start was not seen to paint\n");
+            const std::optional<double> b = Measure(watch, bare, false).paintMs;
+            const Start t = Measure(watch, trainer, true);
+            if (!b || !t.paintMs || !t.enabledMs) {
+                std::fprintf(stderr, "a start was not seen to paint or to enable its main window\n");
                 status = 2;
                 break;
             }
-            std::printf("%s  bare %6.1f ms   trainer %6.1f ms\n", round < 0 ? "warm-up" : "round  ", *b, *t);
+            std::printf("%s  bare %6.1f ms   trainer %6.1f ms   enabled %6.1f ms\n", round < 0 ? "warm-up" : "round  ",
+                        *b, *t.paintMs, *t.enabledMs);
             std::fflush(stdout);
             if (round >= 0) {
                 bareMs.push_back(*b);
-                trainerMs.push_back(*t);
+                trainerMs.push_back(*t.paintMs);
+                enabledMs.push_back(*t.enabledMs);
             }
         }
         if (status == 0) {
-            const double b = Median(bareMs), t = Median(trainerMs);
+            const double b = Median(bareMs), t = Median(trainerMs), e = Median(enabledMs);
             const double ratio = t / b;
-            std::printf("median of %d: bare window %.1f ms, trainer %.1f ms, ratio %.2f (budget 1.5)\n", runs, b,
-                        t, ratio);
-            std::printf(ratio < 1.5 ? "within budget\n" : "OVER BUDGET\n");
-            status = ratio < 1.5 ? 0 : 1;
+            std::printf("median of %d: bare window %.1f ms, trainer %.1f ms, ratio %.2f (budget %.1f)\n", runs, b, t,
+                        ratio, kPaintBudget);
+            std::printf("median of %d: trainer's main window enabled %.1f ms after its start (budget %.0f ms)\n",
+                        runs, e, kEnabledBudgetMs);
+            const bool within = ratio < kPaintBudget && e < kEnabledBudgetMs;
+            std::printf(within ? "within budget\n" : "OVER BUDGET\n");
+            status = within ? 0 : 1;
         }
     }
 

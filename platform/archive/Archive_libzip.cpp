@@ -1,8 +1,5 @@
-// The archive layer on libzip. libzip is loaded at the first archive opened or written, not
-// at the program's start; its header serves only the build.
+// The archive layer on libzip.
 #include "Archive.h"
-
-#include "SharedLibrary.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,61 +18,13 @@
 
 namespace {
 
-// libzip's functions, from the library loaded by its stable name.
-struct ZipLibrary {
-    decltype(&::zip_close) zip_close = nullptr;
-    decltype(&::zip_discard) zip_discard = nullptr;
-    decltype(&::zip_fclose) zip_fclose = nullptr;
-    decltype(&::zip_file_add) zip_file_add = nullptr;
-    decltype(&::zip_fopen_index) zip_fopen_index = nullptr;
-    decltype(&::zip_fread) zip_fread = nullptr;
-    decltype(&::zip_get_name) zip_get_name = nullptr;
-    decltype(&::zip_get_num_entries) zip_get_num_entries = nullptr;
-    decltype(&::zip_open) zip_open = nullptr;
-    decltype(&::zip_set_file_compression) zip_set_file_compression = nullptr;
-    decltype(&::zip_source_file) zip_source_file = nullptr;
-    decltype(&::zip_source_free) zip_source_free = nullptr;
-    decltype(&::zip_stat_index) zip_stat_index = nullptr;
-    decltype(&::zip_stat_init) zip_stat_init = nullptr;
-};
-
-// The loaded library; throws ArchiveError when it is missing or lacks a function.
-const ZipLibrary &Zip()
-{
-    static shlib::SharedLibrary library("libzip.so.4");
-    static ZipLibrary zip;
-    const bool loaded = library.Load([](shlib::SharedLibrary &l) {
-#define RESOLVE(name) l.Resolve(#name, zip.name)
-        return RESOLVE(zip_close)
-            && RESOLVE(zip_discard)
-            && RESOLVE(zip_fclose)
-            && RESOLVE(zip_file_add)
-            && RESOLVE(zip_fopen_index)
-            && RESOLVE(zip_fread)
-            && RESOLVE(zip_get_name)
-            && RESOLVE(zip_get_num_entries)
-            && RESOLVE(zip_open)
-            && RESOLVE(zip_set_file_compression)
-            && RESOLVE(zip_source_file)
-            && RESOLVE(zip_source_free)
-            && RESOLVE(zip_stat_index)
-            && RESOLVE(zip_stat_init);
-#undef RESOLVE
-    });
-    if (!loaded)
-        throw ArchiveError(QStringLiteral("Не удалось загрузить библиотеку ZIP-архивов %1: %2")
-                               .arg(QString::fromStdString(library.Name()),
-                                    QString::fromLocal8Bit(library.Error())));
-    return zip;
-}
-
 struct ZipCloser {
-    void operator()(zip_t *archive) const { Zip().zip_discard(archive); }
+    void operator()(zip_t *archive) const { zip_discard(archive); }
 };
 using ZipHandle = std::unique_ptr<zip_t, ZipCloser>;
 
 struct ZipFileCloser {
-    void operator()(zip_file_t *file) const { Zip().zip_fclose(file); }
+    void operator()(zip_file_t *file) const { zip_fclose(file); }
 };
 using ZipFileHandle = std::unique_ptr<zip_file_t, ZipFileCloser>;
 
@@ -91,7 +40,7 @@ ZipHandle OpenForReading(const QString &archivePath)
         throw ArchiveError(QStringLiteral("Файл архива «%1» не найден.")
                                .arg(QDir::toNativeSeparators(archivePath)));
     int error = 0;
-    zip_t *archive = Zip().zip_open(QFile::encodeName(archivePath).constData(),
+    zip_t *archive = zip_open(QFile::encodeName(archivePath).constData(),
                               ZIP_RDONLY | ZIP_CHECKCONS, &error);
     if (!archive)
         throw ArchiveError(UnreadableArchiveMessage(archivePath));
@@ -103,12 +52,12 @@ ZipHandle OpenForReading(const QString &archivePath)
 bool CopyMember(zip_t *archive, zip_uint64_t index, zip_uint64_t statedSize, QFile &out, const QString &targetDir)
 {
     zip_uint64_t total = 0;
-    ZipFileHandle member(Zip().zip_fopen_index(archive, index, 0));
+    ZipFileHandle member(zip_fopen_index(archive, index, 0));
     if (!member)
         return false;
     std::vector<char> buffer(64 * 1024);
     for (;;) {
-        const zip_int64_t got = Zip().zip_fread(member.get(), buffer.data(), buffer.size());
+        const zip_int64_t got = zip_fread(member.get(), buffer.data(), buffer.size());
         if (got < 0)
             return false; // read, inflate or checksum error
         if (got == 0)
@@ -121,7 +70,7 @@ bool CopyMember(zip_t *archive, zip_uint64_t index, zip_uint64_t statedSize, QFi
                                    .arg(QDir::toNativeSeparators(targetDir)));
     }
     // zip_fclose reports a checksum mismatch found at the end of the data.
-    return Zip().zip_fclose(member.release()) == 0;
+    return zip_fclose(member.release()) == 0;
 }
 
 // A folder opened without following a link at its own place; closed with the object.
@@ -197,14 +146,14 @@ QStringList ExtractArchive(const QString &archivePath, const QString &targetDir,
                            const ExtractLimits &limits, QStringList *writtenSoFar, const QStringList &onlyNames)
 {
     ZipHandle archive = OpenForReading(archivePath);
-    const zip_int64_t count = Zip().zip_get_num_entries(archive.get(), 0);
+    const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
     if (count < 0)
         throw ArchiveError(UnreadableArchiveMessage(archivePath));
 
     // Every name is checked before anything is written.
     std::vector<QString> targets(static_cast<size_t>(count));
     for (zip_int64_t i = 0; i < count; ++i) {
-        const char *name = Zip().zip_get_name(archive.get(), static_cast<zip_uint64_t>(i), 0);
+        const char *name = zip_get_name(archive.get(), static_cast<zip_uint64_t>(i), 0);
         if (!name)
             throw ArchiveError(UnreadableArchiveMessage(archivePath));
         targets[static_cast<size_t>(i)] = ArchiveMemberTargetName(QString::fromUtf8(name));
@@ -218,8 +167,8 @@ QStringList ExtractArchive(const QString &archivePath, const QString &targetDir,
         if (targets[static_cast<size_t>(i)].isEmpty())
             continue;
         zip_stat_t st;
-        Zip().zip_stat_init(&st);
-        if (Zip().zip_stat_index(archive.get(), static_cast<zip_uint64_t>(i), 0, &st) != 0
+        zip_stat_init(&st);
+        if (zip_stat_index(archive.get(), static_cast<zip_uint64_t>(i), 0, &st) != 0
             || !(st.valid & ZIP_STAT_SIZE))
             throw ArchiveError(UnreadableArchiveMessage(archivePath));
         sizes[static_cast<size_t>(i)] = st.size;
@@ -305,7 +254,7 @@ void CreateArchive(const QString &archivePath, const QStringList &files)
                                 .arg(QDir::toNativeSeparators(archivePath)));
     };
     int error = 0;
-    ZipHandle archive(Zip().zip_open(QFile::encodeName(archivePath).constData(),
+    ZipHandle archive(zip_open(QFile::encodeName(archivePath).constData(),
                                ZIP_CREATE | ZIP_TRUNCATE, &error));
     if (!archive)
         throw fail();
@@ -313,21 +262,21 @@ void CreateArchive(const QString &archivePath, const QStringList &files)
         const QFileInfo info(file);
         if (!info.isFile())
             continue;
-        zip_source_t *source = Zip().zip_source_file(archive.get(), QFile::encodeName(file).constData(), 0, -1);
+        zip_source_t *source = zip_source_file(archive.get(), QFile::encodeName(file).constData(), 0, -1);
         if (!source)
             throw fail();
         const QByteArray name = OemName(info.fileName());
-        const zip_int64_t index = Zip().zip_file_add(archive.get(), name.constData(), source,
+        const zip_int64_t index = zip_file_add(archive.get(), name.constData(), source,
                                                ZIP_FL_OVERWRITE | ZIP_FL_ENC_CP437);
         if (index < 0) {
-            Zip().zip_source_free(source);
+            zip_source_free(source);
             throw fail();
         }
-        if (Zip().zip_set_file_compression(archive.get(), static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 9) != 0)
+        if (zip_set_file_compression(archive.get(), static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 9) != 0)
             throw fail();
     }
     // zip_close writes a temporary file and renames it over the archive.
-    if (Zip().zip_close(archive.get()) != 0)
+    if (zip_close(archive.get()) != 0)
         throw fail();
     archive.release();
 }

@@ -6,6 +6,19 @@
 //
 // Only Qt Core and standard types cross this boundary, and nothing is thrown across it: every
 // failure comes back as a value and the caller raises its own error.
+//
+// Threads: Get(), IfLoaded(), LoadError() and ModulePath() may be called from any thread (the
+// module is loaded once). Everything else is called on the application's main thread, the one
+// that runs its event loop: the players, captures and cues are Qt Multimedia objects of that
+// thread and report through its events. The Devices calls block their caller for at most one
+// server time-out (kServerTimeoutMs) on a short connection with its own sound-server loop; they
+// run no Qt event loop.
+//
+// Nested event loops (the caller's handlers and timers run meanwhile; the caller must expect
+// its own objects to change): Playback::Load (until loaded or its time-out, without user input),
+// Playback::Play with `wait` (until the playback ends or is stopped, user input delivered, so
+// that a stop button works) and PlayCue with `wait` (the cue's length plus 3 s at most, without
+// user input). Every other call returns without running events.
 #include "AudioDevices.h"
 
 #include <QString>
@@ -52,7 +65,8 @@ enum class LoadResult { Loaded, TimedOut, Invalid };
 class Playback {
 public:
     virtual ~Playback() = default;
-    // Opens `file` on the current default playback device and waits until it is loaded.
+    // Opens `file` on the current default playback device and waits until it is loaded (a
+    // nested event loop without user input).
     // Invalid: the file cannot be played; `why` tells the back end's reason (may be empty).
     virtual LoadResult Load(const QString &file, QString *why) = 0;
     // Stops and releases the file.
@@ -60,7 +74,8 @@ public:
     // Looks up the current default playback device for the next Play; false when there is none.
     virtual bool PickOutputDevice() = 0;
     // Plays from the position on the device picked last (from the start when at the end). With
-    // `wait`, returns when the playback has ended or was stopped. False with `why` on a failure.
+    // `wait`, returns when the playback has ended or was stopped (a nested event loop that
+    // delivers user input). False with `why` on a failure.
     virtual bool Play(bool wait, QString *why) = 0;
     virtual void Pause() = 0;
     virtual void SetPosition(qint64 ms) = 0;
@@ -70,7 +85,9 @@ public:
     virtual bool IsPlaying() const = 0;
 };
 
-class Backend {
+// The devices of the sound server, one declaration for what AudioDevices.h offers (which adds
+// the sources/sinks shorthands and answers as with no server when the module is missing).
+class Devices {
 public:
     virtual std::vector<DeviceInfo> ListDevices(Direction direction) = 0;
     virtual QString DefaultDeviceName(Direction direction) = 0;
@@ -81,10 +98,19 @@ public:
     virtual bool SetDeviceVolume(Direction direction, const QString &name, double volume) = 0;
     virtual bool SetDefaultDeviceVolume(Direction direction, double volume) = 0;
 
+protected:
+    ~Devices() = default; // the module's one instance lives as long as the process
+};
+
+class Backend {
+public:
+    virtual Devices &DeviceControl() = 0;
+
     // A capture stream on the current default capture device; null when there is none.
     virtual std::unique_ptr<CaptureStream> NewCapture(const CaptureFormat &format) = 0;
     virtual std::unique_ptr<Playback> NewPlayback() = 0;
-    // Plays a cue file of the given length on the current default playback device.
+    // Plays a cue file of the given length on the current default playback device; with `wait`
+    // returns when it has ended (a nested event loop without user input).
     virtual void PlayCue(const QString &path, qint64 lengthMs, bool wait) = 0;
     virtual void StopCue() = 0;
 

@@ -214,29 +214,7 @@ void PlayCueNow(const QString &path, qint64 lengthMs, bool wait)
 
 class QtBackend final : public Backend {
 public:
-    std::vector<DeviceInfo> ListDevices(Direction direction) override { return pulse::ListDevices(direction); }
-    QString DefaultDeviceName(Direction direction) override { return pulse::DefaultDeviceName(direction); }
-    bool ServerAvailable() override { return pulse::ServerAvailable(); }
-    int SetDefaultDevice(Direction direction, const QString &name) override
-    {
-        return pulse::SetDefaultDevice(direction, name);
-    }
-    std::optional<double> DeviceVolume(Direction direction, const QString &name) override
-    {
-        return pulse::DeviceVolume(direction, name);
-    }
-    std::optional<double> DefaultDeviceVolume(Direction direction) override
-    {
-        return pulse::DefaultDeviceVolume(direction);
-    }
-    bool SetDeviceVolume(Direction direction, const QString &name, double volume) override
-    {
-        return pulse::SetDeviceVolume(direction, name, volume);
-    }
-    bool SetDefaultDeviceVolume(Direction direction, double volume) override
-    {
-        return pulse::SetDefaultDeviceVolume(direction, volume);
-    }
+    Devices &DeviceControl() override { return pulse::Devices(); }
 
     std::unique_ptr<CaptureStream> NewCapture(const CaptureFormat &format) override
     {

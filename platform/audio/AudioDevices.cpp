@@ -4,19 +4,30 @@
 #include "AudioBackend.h"
 
 namespace audio {
+namespace {
+
+backend::Devices *Server()
+{
+    backend::Backend *b = backend::Get();
+    return b ? &b->DeviceControl() : nullptr;
+}
+
+} // namespace
 
 std::vector<DeviceInfo> ListDevices(Direction direction)
 {
-    backend::Backend *b = backend::Get();
+    backend::Devices *b = Server();
     return b ? b->ListDevices(direction) : std::vector<DeviceInfo>{};
 }
+
+QString SoundModuleError() { return backend::LoadError(); }
 
 std::vector<DeviceInfo> ListSources() { return ListDevices(Direction::Capture); }
 std::vector<DeviceInfo> ListSinks() { return ListDevices(Direction::Playback); }
 
 QString DefaultDeviceName(Direction direction)
 {
-    backend::Backend *b = backend::Get();
+    backend::Devices *b = Server();
     return b ? b->DefaultDeviceName(direction) : QString();
 }
 
@@ -25,37 +36,37 @@ QString DefaultSinkName() { return DefaultDeviceName(Direction::Playback); }
 
 bool ServerAvailable()
 {
-    backend::Backend *b = backend::Get();
+    backend::Devices *b = Server();
     return b && b->ServerAvailable();
 }
 
 int SetDefaultDevice(Direction direction, const QString &name)
 {
-    backend::Backend *b = backend::Get();
+    backend::Devices *b = Server();
     return b ? b->SetDefaultDevice(direction, name) : -1;
 }
 
 std::optional<double> DeviceVolume(Direction direction, const QString &name)
 {
-    backend::Backend *b = backend::Get();
+    backend::Devices *b = Server();
     return b ? b->DeviceVolume(direction, name) : std::nullopt;
 }
 
 std::optional<double> DefaultDeviceVolume(Direction direction)
 {
-    backend::Backend *b = backend::Get();
+    backend::Devices *b = Server();
     return b ? b->DefaultDeviceVolume(direction) : std::nullopt;
 }
 
 bool SetDeviceVolume(Direction direction, const QString &name, double volume)
 {
-    backend::Backend *b = backend::Get();
+    backend::Devices *b = Server();
     return b && b->SetDeviceVolume(direction, name, volume);
 }
 
 bool SetDefaultDeviceVolume(Direction direction, double volume)
 {
-    backend::Backend *b = backend::Get();
+    backend::Devices *b = Server();
     return b && b->SetDefaultDeviceVolume(direction, volume);
 }
 

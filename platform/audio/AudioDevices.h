@@ -34,6 +34,11 @@ QString DefaultDeviceName(Direction direction); // empty when there is none
 // True when the server answers.
 bool ServerAvailable();
 
+// Why this process has no sound at all: the sound module could not be loaded (a sentence naming
+// its file, loading it first when nothing has tried yet); empty when it is loaded. Every device
+// query answers as with no sound server then, so a caller tells the user this, not "no device".
+QString SoundModuleError();
+
 // Makes the named device the default of its direction. Returns 0 on success, otherwise the
 // server's error code (or -1 when the server did not answer in time).
 int SetDefaultDevice(Direction direction, const QString &name);

@@ -1,6 +1,7 @@
 #pragma once
 // Devices as the media library sees them, from the sound back end module. Only the module and
 // tests that link it directly use this header; the programs reach sound through AudioDevices.h.
+#include "AudioBackend.h"
 #include "AudioDevices.h"
 
 #include <QAudioDevice>
@@ -23,14 +24,9 @@ ORVIK_AUDIO_BACKEND_API QAudioDevice DefaultOutputDevice();
 
 // The sound server's side of AudioDevices.h, inside the module.
 namespace pulse {
-std::vector<DeviceInfo> ListDevices(Direction direction);
-QString DefaultDeviceName(Direction direction);
-bool ServerAvailable();
-int SetDefaultDevice(Direction direction, const QString &name);
-std::optional<double> DeviceVolume(Direction direction, const QString &name);
-std::optional<double> DefaultDeviceVolume(Direction direction);
-bool SetDeviceVolume(Direction direction, const QString &name, double volume);
-bool SetDefaultDeviceVolume(Direction direction, double volume);
+backend::Devices &Devices();
+// The device of `devices` whose id is the server's device `name`; `fallback` when Qt does not
+// know it, a null device for no name.
 QAudioDevice MatchQtDevice(const QList<QAudioDevice> &devices, const QString &name,
                            const QAudioDevice &fallback);
 } // namespace pulse

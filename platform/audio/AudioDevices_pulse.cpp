@@ -287,81 +287,92 @@ QAudioDevice MatchQtDevice(const QList<QAudioDevice> &devices, const QString &na
     return fallback;
 }
 
+namespace {
 
-std::vector<DeviceInfo> ListDevices(Direction direction)
-{
-    PulseSession session;
-    std::vector<RawDevice> raw;
-    if (!session.list(direction, &raw))
-        return {};
-    const QString defaultName = DefaultName(session, direction);
-    std::vector<DeviceInfo> result;
-    for (const RawDevice &d : raw) {
-        if (d.monitor)
-            continue;
-        result.push_back({d.name, d.description, d.name == defaultName});
+// The device functions of AudioDevices.h on the sound server: every call is a short session.
+class ServerDevices final : public backend::Devices {
+public:
+    std::vector<DeviceInfo> ListDevices(Direction direction) override
+    {
+        PulseSession session;
+        std::vector<RawDevice> raw;
+        if (!session.list(direction, &raw))
+            return {};
+        const QString defaultName = DefaultName(session, direction);
+        std::vector<DeviceInfo> result;
+        for (const RawDevice &d : raw) {
+            if (d.monitor)
+                continue;
+            result.push_back({d.name, d.description, d.name == defaultName});
+        }
+        return result;
     }
-    return result;
-}
 
+    QString DefaultDeviceName(Direction direction) override
+    {
+        PulseSession session;
+        return DefaultName(session, direction);
+    }
 
-QString DefaultDeviceName(Direction direction)
+    bool ServerAvailable() override
+    {
+        PulseSession session;
+        return session.ready();
+    }
+
+    int SetDefaultDevice(Direction direction, const QString &name) override
+    {
+        PulseSession session;
+        if (session.setDefault(direction, name))
+            return 0;
+        const int error = session.lastError();
+        return error != 0 ? error : -1;
+    }
+
+    std::optional<double> DeviceVolume(Direction direction, const QString &name) override
+    {
+        PulseSession session;
+        return VolumeIn(session, direction, name);
+    }
+
+    std::optional<double> DefaultDeviceVolume(Direction direction) override
+    {
+        PulseSession session;
+        return VolumeIn(session, direction, DefaultName(session, direction));
+    }
+
+    bool SetDeviceVolume(Direction direction, const QString &name, double volume) override
+    {
+        PulseSession session;
+        return SetVolumeIn(session, direction, name, volume);
+    }
+
+    bool SetDefaultDeviceVolume(Direction direction, double volume) override
+    {
+        PulseSession session;
+        return SetVolumeIn(session, direction, DefaultName(session, direction), volume);
+    }
+};
+
+} // namespace
+
+backend::Devices &Devices()
 {
-    PulseSession session;
-    return DefaultName(session, direction);
-}
-
-
-bool ServerAvailable()
-{
-    PulseSession session;
-    return session.ready();
-}
-
-int SetDefaultDevice(Direction direction, const QString &name)
-{
-    PulseSession session;
-    if (session.setDefault(direction, name))
-        return 0;
-    const int error = session.lastError();
-    return error != 0 ? error : -1;
-}
-
-std::optional<double> DeviceVolume(Direction direction, const QString &name)
-{
-    PulseSession session;
-    return VolumeIn(session, direction, name);
-}
-
-std::optional<double> DefaultDeviceVolume(Direction direction)
-{
-    PulseSession session;
-    return VolumeIn(session, direction, DefaultName(session, direction));
-}
-
-bool SetDeviceVolume(Direction direction, const QString &name, double volume)
-{
-    PulseSession session;
-    return SetVolumeIn(session, direction, name, volume);
-}
-
-bool SetDefaultDeviceVolume(Direction direction, double volume)
-{
-    PulseSession session;
-    return SetVolumeIn(session, direction, DefaultName(session, direction), volume);
+    static ServerDevices devices;
+    return devices;
 }
 
 } // namespace pulse
 
 QAudioDevice DefaultInputDevice()
 {
-    return pulse::MatchQtDevice(QMediaDevices::audioInputs(), pulse::DefaultDeviceName(Direction::Capture),
+    return pulse::MatchQtDevice(QMediaDevices::audioInputs(), pulse::Devices().DefaultDeviceName(Direction::Capture),
                                 QMediaDevices::defaultAudioInput());
 }
 
 QAudioDevice DefaultOutputDevice()
 {
-    return pulse::MatchQtDevice(QMediaDevices::audioOutputs(), pulse::DefaultDeviceName(Direction::Playback),
+    return pulse::MatchQtDevice(QMediaDevices::audioOutputs(), pulse::Devices().DefaultDeviceName(Direction::Playback),
                                 QMediaDevices::defaultAudioOutput());
 }
 

@@ -1,12 +1,9 @@
 // HttpClient on libcurl with OpenSSL. Each request uses a handle of its own, so requests never
 // share state, and settings are read only from the client the request was started with.
-// libcurl (with the many libraries it brings) is loaded at the first request, not at the
-// program's start: the functions below stand in for libcurl's own and call into it.
 #include "HttpClient.h"
 
 #include "NetErrorText.h"
 #include "RequestWait.h"
-#include "SharedLibrary.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -25,69 +22,19 @@
 namespace net {
 namespace {
 
-// libcurl's entry points, from the library loaded by its stable name.
-struct CurlLibrary {
-    CURLcode (*globalInit)(long) = nullptr;
-    CURL *(*easyInit)() = nullptr;
-    void (*easyCleanup)(CURL *) = nullptr;
-    CURLcode (*easySetopt)(CURL *, CURLoption, ...) = nullptr;
-    CURLcode (*easyGetinfo)(CURL *, CURLINFO, ...) = nullptr;
-    CURLcode (*easyPerform)(CURL *) = nullptr;
-    const char *(*easyStrerror)(CURLcode) = nullptr;
-    curl_slist *(*slistAppend)(curl_slist *, const char *) = nullptr;
-    void (*slistFreeAll)(curl_slist *) = nullptr;
-};
-
-// Loads libcurl and initialises it once. Throws NetError when the library is missing.
-const CurlLibrary &Curl()
+// libcurl's global state, set up once before the first handle (the static's initialisation is
+// thread-safe).
+void GlobalInit()
 {
-    static shlib::SharedLibrary library("libcurl.so.4");
-    static CurlLibrary curl;
-    const bool loaded = library.Load([](shlib::SharedLibrary &l) {
-        if (!l.Resolve("curl_global_init", curl.globalInit) || !l.Resolve("curl_easy_init", curl.easyInit)
-            || !l.Resolve("curl_easy_cleanup", curl.easyCleanup)
-            || !l.Resolve("curl_easy_setopt", curl.easySetopt)
-            || !l.Resolve("curl_easy_getinfo", curl.easyGetinfo)
-            || !l.Resolve("curl_easy_perform", curl.easyPerform)
-            || !l.Resolve("curl_easy_strerror", curl.easyStrerror)
-            || !l.Resolve("curl_slist_append", curl.slistAppend)
-            || !l.Resolve("curl_slist_free_all", curl.slistFreeAll))
-            return false;
-        curl.globalInit(CURL_GLOBAL_DEFAULT);
-        return true;
-    });
-    if (!loaded)
-        throw NetError(NetError::Kind::Other,
-                       QStringLiteral("Не удалось загрузить сетевую библиотеку: %1")
-                           .arg(QString::fromLocal8Bit(library.Error())));
-    return curl;
+    static const CURLcode init = curl_global_init(CURL_GLOBAL_DEFAULT);
+    (void)init;
 }
-
-// Stand-ins for libcurl's functions of the same names (they hide the declarations of curl.h;
-// a call with an argument of a libcurl type is written "(name)(...)" so that only these match).
-CURL *curl_easy_init() { return Curl().easyInit(); }
-void curl_easy_cleanup(CURL *h) { Curl().easyCleanup(h); }
-template <typename T>
-CURLcode curl_easy_setopt(CURL *h, CURLoption option, T value)
-{
-    return Curl().easySetopt(h, option, value);
-}
-template <typename T>
-CURLcode curl_easy_getinfo(CURL *h, CURLINFO info, T value)
-{
-    return Curl().easyGetinfo(h, info, value);
-}
-CURLcode curl_easy_perform(CURL *h) { return Curl().easyPerform(h); }
-curl_slist *curl_slist_append(curl_slist *list, const char *line) { return Curl().slistAppend(list, line); }
-void curl_slist_free_all(curl_slist *list) { Curl().slistFreeAll(list); }
-
-void GlobalInit() { Curl(); }
 
 struct EasyDeleter {
     void operator()(CURL *h) const { curl_easy_cleanup(h); }
 };
 struct ListDeleter {
-    void operator()(curl_slist *l) const { (curl_slist_free_all)(l); }
+    void operator()(curl_slist *l) const { curl_slist_free_all(l); }
 };
 
 // Where the body goes, how large it may be, and how progress is reported.
@@ -326,7 +273,7 @@ void Perform(const HttpClient &client, const QString &url, Transfer transfer, Si
                                           "перевод строки или другой управляющий символ.")
                                .arg(HostOf(url), QString::fromLatin1(field.first.left(64))));
         const QByteArray line = field.first + ": " + field.second;
-        curl_slist *next = (curl_slist_append)(headerList.get(), line.constData());
+        curl_slist *next = curl_slist_append(headerList.get(), line.constData());
         if (!next)
             throw NetError(NetError::Kind::Other, QStringLiteral("Не удалось подготовить запрос к серверу."));
         (void)headerList.release();

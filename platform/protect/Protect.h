@@ -12,7 +12,7 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Protection cannot run here at all (its library or the machine's identity is missing), so
+// Protection cannot run here at all (the machine's identity is missing), so
 // nothing can be told about the data.
 class ProtectUnavailable : public ProtectError {
 public:
@@ -20,10 +20,10 @@ public:
 };
 
 // Protected bytes: a version byte, the 12-byte nonce, the cipher text and the 16-byte tag.
-// Throws ProtectUnavailable when the machine's identity or the library cannot be read.
+// Throws ProtectUnavailable when the machine's identity cannot be read.
 std::string ProtectForMachine(const std::string &plain);
 // The plain bytes; throws ProtectError when the data was not protected on this machine or was
-// changed, ProtectUnavailable when the machine's identity or the library cannot be read.
+// changed, ProtectUnavailable when the machine's identity cannot be read.
 std::string UnprotectForMachine(const std::string &protectedBytes);
 
 } // namespace protect

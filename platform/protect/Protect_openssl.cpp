@@ -1,8 +1,5 @@
-// Protect on OpenSSL's libcrypto. The library is loaded at the first secret protected or read,
-// not at the program's start; its headers serve only the build.
+// Protect on OpenSSL's lib
 #include "Protect.h"
-
-#include "SharedLibrary.h"
 
 #include <openssl/evp.h>
 #include <openssl/kdf.h>
@@ -24,72 +21,9 @@ constexpr int kKeySize = 32;
 constexpr char kInfo[] = "OrvikOGE machine-bound secret v1";
 constexpr char kSalt[] = "OrvikOGE/ProxyPassword";
 
-// libcrypto's functions, from the library loaded by its stable name.
-struct CryptoLibrary {
-    decltype(&::EVP_CIPHER_CTX_ctrl) EVP_CIPHER_CTX_ctrl = nullptr;
-    decltype(&::EVP_CIPHER_CTX_free) EVP_CIPHER_CTX_free = nullptr;
-    decltype(&::EVP_CIPHER_CTX_new) EVP_CIPHER_CTX_new = nullptr;
-    decltype(&::EVP_DecryptFinal_ex) EVP_DecryptFinal_ex = nullptr;
-    decltype(&::EVP_DecryptInit_ex) EVP_DecryptInit_ex = nullptr;
-    decltype(&::EVP_DecryptUpdate) EVP_DecryptUpdate = nullptr;
-    decltype(&::EVP_EncryptFinal_ex) EVP_EncryptFinal_ex = nullptr;
-    decltype(&::EVP_EncryptInit_ex) EVP_EncryptInit_ex = nullptr;
-    decltype(&::EVP_EncryptUpdate) EVP_EncryptUpdate = nullptr;
-    decltype(&::EVP_PKEY_CTX_add1_hkdf_info) EVP_PKEY_CTX_add1_hkdf_info = nullptr;
-    decltype(&::EVP_PKEY_CTX_free) EVP_PKEY_CTX_free = nullptr;
-    decltype(&::EVP_PKEY_CTX_new_id) EVP_PKEY_CTX_new_id = nullptr;
-    decltype(&::EVP_PKEY_CTX_set1_hkdf_key) EVP_PKEY_CTX_set1_hkdf_key = nullptr;
-    decltype(&::EVP_PKEY_CTX_set1_hkdf_salt) EVP_PKEY_CTX_set1_hkdf_salt = nullptr;
-    decltype(&::EVP_PKEY_CTX_set_hkdf_md) EVP_PKEY_CTX_set_hkdf_md = nullptr;
-    decltype(&::EVP_PKEY_derive) EVP_PKEY_derive = nullptr;
-    decltype(&::EVP_PKEY_derive_init) EVP_PKEY_derive_init = nullptr;
-    decltype(&::EVP_aes_256_gcm) EVP_aes_256_gcm = nullptr;
-    decltype(&::EVP_sha256) EVP_sha256 = nullptr;
-    decltype(&::OPENSSL_cleanse) OPENSSL_cleanse = nullptr;
-    decltype(&::RAND_bytes) RAND_bytes = nullptr;
-};
-
-// The loaded library; throws ProtectError when it is missing or lacks a function.
-const CryptoLibrary &Crypto()
-{
-    static shlib::SharedLibrary library("libcrypto.so.3");
-    static CryptoLibrary crypto;
-    const bool loaded = library.Load([](shlib::SharedLibrary &l) {
-#define RESOLVE(name) l.Resolve(#name, crypto.name)
-        return RESOLVE(EVP_CIPHER_CTX_ctrl)
-            && RESOLVE(EVP_CIPHER_CTX_free)
-            && RESOLVE(EVP_CIPHER_CTX_new)
-            && RESOLVE(EVP_DecryptFinal_ex)
-            && RESOLVE(EVP_DecryptInit_ex)
-            && RESOLVE(EVP_DecryptUpdate)
-            && RESOLVE(EVP_EncryptFinal_ex)
-            && RESOLVE(EVP_EncryptInit_ex)
-            && RESOLVE(EVP_EncryptUpdate)
-            && RESOLVE(EVP_PKEY_CTX_add1_hkdf_info)
-            && RESOLVE(EVP_PKEY_CTX_free)
-            && RESOLVE(EVP_PKEY_CTX_new_id)
-            && RESOLVE(EVP_PKEY_CTX_set1_hkdf_key)
-            && RESOLVE(EVP_PKEY_CTX_set1_hkdf_salt)
-            && RESOLVE(EVP_PKEY_CTX_set_hkdf_md)
-            && RESOLVE(EVP_PKEY_derive)
-            && RESOLVE(EVP_PKEY_derive_init)
-            && RESOLVE(EVP_aes_256_gcm)
-            && RESOLVE(EVP_sha256)
-            && RESOLVE(OPENSSL_cleanse)
-            && RESOLVE(RAND_bytes);
-#undef RESOLVE
-    });
-    if (!loaded)
-        throw ProtectUnavailable("Не удалось загрузить библиотеку шифрования " + library.Name() + ": "
-                           + library.Error());
-    return crypto;
-}
-
 struct KeyBytes {
-    // The library is loaded first, so that the destructor's cleansing cannot fail.
-    const CryptoLibrary &crypto = Crypto();
     unsigned char bytes[kKeySize] = {};
-    ~KeyBytes() { crypto.OPENSSL_cleanse(bytes, sizeof bytes); }
+    ~KeyBytes() { OPENSSL_cleanse(bytes, sizeof bytes); }
 };
 
 std::string MachineIdentity()
@@ -111,19 +45,18 @@ std::string MachineIdentity()
 void DeriveKey(KeyBytes &key)
 {
     const std::string id = MachineIdentity();
-    const CryptoLibrary &crypto = Crypto();
     std::unique_ptr<EVP_PKEY_CTX, decltype(&::EVP_PKEY_CTX_free)> ctx(
-        crypto.EVP_PKEY_CTX_new_id(EVP_PKEY_HKDF, nullptr), crypto.EVP_PKEY_CTX_free);
+        EVP_PKEY_CTX_new_id(EVP_PKEY_HKDF, nullptr), EVP_PKEY_CTX_free);
     size_t length = kKeySize;
-    if (!ctx || Crypto().EVP_PKEY_derive_init(ctx.get()) <= 0
-        || Crypto().EVP_PKEY_CTX_set_hkdf_md(ctx.get(), Crypto().EVP_sha256()) <= 0
-        || Crypto().EVP_PKEY_CTX_set1_hkdf_salt(ctx.get(), reinterpret_cast<const unsigned char *>(kSalt),
+    if (!ctx || EVP_PKEY_derive_init(ctx.get()) <= 0
+        || EVP_PKEY_CTX_set_hkdf_md(ctx.get(), EVP_sha256()) <= 0
+        || EVP_PKEY_CTX_set1_hkdf_salt(ctx.get(), reinterpret_cast<const unsigned char *>(kSalt),
                                        int(sizeof kSalt - 1)) <= 0
-        || Crypto().EVP_PKEY_CTX_set1_hkdf_key(ctx.get(), reinterpret_cast<const unsigned char *>(id.data()),
+        || EVP_PKEY_CTX_set1_hkdf_key(ctx.get(), reinterpret_cast<const unsigned char *>(id.data()),
                                       int(id.size())) <= 0
-        || Crypto().EVP_PKEY_CTX_add1_hkdf_info(ctx.get(), reinterpret_cast<const unsigned char *>(kInfo),
+        || EVP_PKEY_CTX_add1_hkdf_info(ctx.get(), reinterpret_cast<const unsigned char *>(kInfo),
                                        int(sizeof kInfo - 1)) <= 0
-        || Crypto().EVP_PKEY_derive(ctx.get(), key.bytes, &length) <= 0 || length != kKeySize)
+        || EVP_PKEY_derive(ctx.get(), key.bytes, &length) <= 0 || length != kKeySize)
         throw ProtectError("key derivation failed");
 }
 
@@ -141,17 +74,17 @@ std::string ProtectForMachine(const std::string &plain)
     unsigned char *nonce = bytes + 1;
     unsigned char *cipher = nonce + kNonceSize;
     unsigned char *tag = cipher + plain.size();
-    if (Crypto().RAND_bytes(nonce, kNonceSize) != 1)
+    if (RAND_bytes(nonce, kNonceSize) != 1)
         throw ProtectError("no random bytes");
-    CipherCtx ctx(Crypto().EVP_CIPHER_CTX_new(), Crypto().EVP_CIPHER_CTX_free);
+    CipherCtx ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
     int len = 0;
-    if (!ctx || Crypto().EVP_EncryptInit_ex(ctx.get(), Crypto().EVP_aes_256_gcm(), nullptr, key.bytes, nonce) != 1
-        || Crypto().EVP_EncryptUpdate(ctx.get(), nullptr, &len, bytes, 1) != 1 // the version byte is authenticated
+    if (!ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.bytes, nonce) != 1
+        || EVP_EncryptUpdate(ctx.get(), nullptr, &len, bytes, 1) != 1 // the version byte is authenticated
         || (!plain.empty()
-            && Crypto().EVP_EncryptUpdate(ctx.get(), cipher, &len,
+            && EVP_EncryptUpdate(ctx.get(), cipher, &len,
                                  reinterpret_cast<const unsigned char *>(plain.data()), int(plain.size())) != 1)
-        || Crypto().EVP_EncryptFinal_ex(ctx.get(), cipher + plain.size(), &len) != 1
-        || Crypto().EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagSize, tag) != 1)
+        || EVP_EncryptFinal_ex(ctx.get(), cipher + plain.size(), &len) != 1
+        || EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagSize, tag) != 1)
         throw ProtectError("encryption failed");
     return out;
 }
@@ -169,16 +102,16 @@ std::string UnprotectForMachine(const std::string &protectedBytes)
     const size_t cipherSize = protectedBytes.size() - 1 - kNonceSize - kTagSize;
     const unsigned char *tag = cipher + cipherSize;
     std::string plain(cipherSize, '\0');
-    CipherCtx ctx(Crypto().EVP_CIPHER_CTX_new(), Crypto().EVP_CIPHER_CTX_free);
+    CipherCtx ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
     int len = 0;
     auto *out = reinterpret_cast<unsigned char *>(plain.data());
-    const bool ok = ctx && Crypto().EVP_DecryptInit_ex(ctx.get(), Crypto().EVP_aes_256_gcm(), nullptr, key.bytes, nonce) == 1
-        && Crypto().EVP_DecryptUpdate(ctx.get(), nullptr, &len, bytes, 1) == 1
-        && (cipherSize == 0 || Crypto().EVP_DecryptUpdate(ctx.get(), out, &len, cipher, int(cipherSize)) == 1)
-        && Crypto().EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagSize, const_cast<unsigned char *>(tag)) == 1
-        && Crypto().EVP_DecryptFinal_ex(ctx.get(), out + cipherSize, &len) == 1;
+    const bool ok = ctx && EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.bytes, nonce) == 1
+        && EVP_DecryptUpdate(ctx.get(), nullptr, &len, bytes, 1) == 1
+        && (cipherSize == 0 || EVP_DecryptUpdate(ctx.get(), out, &len, cipher, int(cipherSize)) == 1)
+        && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagSize, const_cast<unsigned char *>(tag)) == 1
+        && EVP_DecryptFinal_ex(ctx.get(), out + cipherSize, &len) == 1;
     if (!ok) {
-        Crypto().OPENSSL_cleanse(plain.data(), plain.size());
+        OPENSSL_cleanse(plain.data(), plain.size());
         throw ProtectError("the data was not protected on this machine or was changed");
     }
     return plain;

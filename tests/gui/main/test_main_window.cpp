@@ -1,6 +1,5 @@
 // The main window without showing it: identification rule, Enter, wizard order, closing during
 // a run, finish page, "Завершить", record folder and the desktop opener.
-#include "BakedPicture.h"
 #include "FirstPaint.h"
 #include "MainTestSupport.h"
 #include "Records.h"
@@ -57,28 +56,11 @@ TEST_F(MainWindowTest, StartsOnPageZeroWithWelcomeHeader)
     EXPECT_TRUE(form->AutoVerUpdate);
 }
 
-// The pictures of the first paint come from copies built into the program already decoded: each
-// holds the pixels and the pixel format of its PNG file as a pixmap loads it, and the window
-// shows exactly those.
+// The pictures of the first paint are their PNG files, as a pixmap loads them, in every mode.
 TEST_F(MainWindowTest, FirstPaintPicturesAsLoadedOnTheSpot)
 {
     const auto pixels = [](const QPixmap &pixmap) { return pixmap.toImage(); };
     const auto picture = [](const char *name) { return QStringLiteral(":/pictures/%1.png").arg(QLatin1String(name)); };
-    const QStringList bakedNames = QDir(QStringLiteral(":/firstpaint")).entryList();
-    ASSERT_EQ(bakedNames.size(), 10);
-    for (const QString &name : bakedNames) {
-        const QString path = QStringLiteral(":/pictures/") + QFileInfo(name).completeBaseName() + QStringLiteral(".png");
-        SCOPED_TRACE(path.toStdString());
-        const QImage expected = pixels(QPixmap(path));
-        ASSERT_FALSE(expected.isNull());
-        ASSERT_FALSE(firstpaint::Baked(path).isNull());
-        EXPECT_EQ(pixels(firstpaint::Pixmap(path)), expected);
-        EXPECT_EQ(pixels(firstpaint::Pixmap(path)).format(), expected.format());
-    }
-    // A picture without a baked copy is loaded from its file.
-    EXPECT_TRUE(firstpaint::Baked(picture("task1")).isNull());
-    EXPECT_EQ(pixels(firstpaint::Pixmap(picture("task1"))), pixels(QPixmap(picture("task1"))));
-
     EXPECT_EQ(pixels(form->page0.ImageWelcome->pixmap()), pixels(QPixmap(picture("welcome"))));
     EXPECT_EQ(pixels(form->ui.Image34->pixmap()), pixels(QPixmap(picture("banner"))));
     EXPECT_EQ(pixels(form->ui.Image33->pixmap()), pixels(QPixmap(picture("clock"))));
@@ -112,32 +94,21 @@ TEST_F(MainWindowTest, ImageFormatsLoadedAheadServeTheWindow)
     EXPECT_FALSE(QPixmap(QStringLiteral(":/pictures/task1.png")).isNull());
 }
 
-// The disabled look made ahead is the one the style makes on the spot, for the window's pictures;
-// a picture set afterwards is drawn with its own disabled look.
-TEST_F(MainWindowTest, DisabledLookMadeAheadAsOnTheSpot)
+// The window's large pictures are drawn gray while the window is disabled (as at the first
+// paint) and as they are once it is enabled.
+TEST_F(MainWindowTest, LargePicturesDrawnGrayWhileDisabled)
 {
     const auto drawn = [](QLabel *label) { return label->grab().toImage(); };
-    QLabel *welcome = form->page0.ImageWelcome;
-    const QPixmap welcomePicture = welcome->pixmap();
-    const QPixmap other = firstpaint::Pixmap(QStringLiteral(":/pictures/task1.png"));
-    welcome->setPixmap(other);
-    const QImage otherEnabled = drawn(welcome);
-    form->setEnabled(false);
-    const QImage otherDisabled = drawn(welcome);
-    ASSERT_NE(otherDisabled, otherEnabled);
-    welcome->setPixmap(welcomePicture);
-
-    for (QLabel *label : {welcome, form->ui.Image34}) {
+    for (QLabel *label : {form->page0.ImageWelcome, form->ui.Image34}) {
         SCOPED_TRACE(label->objectName().toStdString());
-        const QImage onTheSpot = drawn(label);
-        firstpaint::StartDisabledLook(label);
-        EXPECT_EQ(drawn(label), onTheSpot);
-        EXPECT_EQ(drawn(label), onTheSpot);
+        form->setEnabled(true);
+        const QImage enabled = drawn(label);
+        form->setEnabled(false);
+        const QImage disabled = drawn(label);
+        EXPECT_NE(disabled, enabled);
+        form->setEnabled(true);
+        EXPECT_EQ(drawn(label), enabled);
     }
-    welcome->setPixmap(other);
-    EXPECT_EQ(drawn(welcome), otherDisabled);
-    form->setEnabled(true);
-    EXPECT_EQ(drawn(welcome), otherEnabled);
 }
 
 // The header band and the start page get their colours without style sheets (under one, a whole
@@ -188,32 +159,6 @@ TEST_F(MainWindowTest, StartPageLooksAsItsStyleSheetsMadeIt)
         ASSERT_EQ(made.size(), reference.size());
         EXPECT_TRUE(made == reference);
     }
-}
-
-// Bytes that are not a whole baked picture give no picture.
-TEST(BakedPicture, RefusesWhatIsNotAWholePicture)
-{
-    QImage image(3, 2, QImage::Format_ARGB32_Premultiplied);
-    image.fill(qRgba(10, 20, 30, 128));
-    const QByteArray good = baked::Bake(image);
-    ASSERT_EQ(good.size(), 16 + 3 * 2 * 4);
-    EXPECT_EQ(baked::Wrap(good), image);
-    const auto changed = [&good](int at, char value) { QByteArray b = good; b[at] = value; return b; };
-    const struct {
-        const char *what;
-        QByteArray bytes;
-    } cases[] = {
-        {"empty", {}},
-        {"header only", good.left(16)},
-        {"a pixel short", good.left(good.size() - 4)},
-        {"a byte over", good + 'x'},
-        {"another mark", changed(0, 'X')},
-        {"no width", changed(4, 0)},
-        {"another pixel format", changed(12, char(QImage::Format_RGB888))},
-    };
-    for (const auto &c : cases)
-        EXPECT_TRUE(baked::Wrap(c.bytes).isNull()) << c.what;
-    EXPECT_TRUE(baked::Bake(image.convertToFormat(QImage::Format_RGB888)).isEmpty());
 }
 
 TEST_F(MainWindowTest, SettingsReadAtCreation)
