@@ -235,7 +235,7 @@ TEST_F(UpdateCheckTest, NoStartWhenTheWindowStaysOpen)
     // then nothing is started.
     ServeList("OrvikOGE\r\n12\r\n");
     ServeInstaller(StandInInstaller());
-    form->StartTest = true;
+    form->Exam.StartTest = true;
     boxes.answers = {MsgResult::Yes, MsgResult::Yes, MsgResult::No};
     Run(false);
     ASSERT_EQ(boxes.boxes.size(), 3u);
