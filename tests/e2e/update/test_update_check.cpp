@@ -3,6 +3,7 @@
 // temporary folder and its start only after the trainer has closed.
 #include "Shell.h"
 #include "UpdateRig.h"
+#include "TestSupport.h"
 
 #include <QCloseEvent>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "Application.h"
 #include "Files.h"
-#include "Process.h"
+#include "ProcessWait.h"
 #include "TestSupport.h"
 
 #include <QDir>

@@ -3,7 +3,7 @@
 #include "ExamClock.h"
 #include "ExamRun.h"
 #include "ExamTicker.h"
-#include "TestSupport.h"
+#include "TestSupportCore.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
