@@ -132,9 +132,6 @@ public:
     void CreateSilenceNotices();
     void WatchForSilence(int level);
     QLabel *SilenceNotice(int pageIndex) const;
-    SilenceWatch AnswerSilence;
-    QElapsedTimer SilenceClock;
-    QLabel *SilenceNoticeLabel = nullptr;
     // ---- end Main.cpp ----
 
     // ---- Network (MainNet.cpp) ----
@@ -220,6 +217,10 @@ private:
 
     bool m_shown = false;
     bool m_hiddenPagesReady = false;
+    // The silence notice of the answer page showing (MainAnswers.cpp).
+    SilenceWatch AnswerSilence;
+    QElapsedTimer SilenceClock;
+    QLabel *SilenceNoticeLabel = nullptr;
 };
 
 extern TForm1 *Form1;
