@@ -1,7 +1,6 @@
 #pragma once
-// Deleting a folder tree, and starting a program while the window stays responsive.
+// Deleting a folder tree.
 #include <QString>
-#include <QStringList>
 #include <functional>
 
 // Deletes sDir (given without a trailing separator) with everything below it. Only folders of
@@ -13,9 +12,3 @@
 // a file (the uninstaller's progress list); bytes that are not UTF-8 and control characters
 // show as U+FFFD, so each name is one line. Always returns true.
 bool MyRemoveDir(const QString &sDir, const std::function<void(const QString &)> &onFile = {});
-
-// Starts `program` with the argument vector `arguments` (never through a shell), then keeps the
-// event loop running until the program ends or the application is terminating. The program's
-// standard input is the null device. A program that
-// cannot be started shows "Ошибка запуска внешнего процесса". The exit code is not passed on.
-void StartAndWaitProcess(const QString &program, const QStringList &arguments);

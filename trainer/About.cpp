@@ -1,5 +1,7 @@
 #include "About.h"
 
+#include "SettingsKeys.h"
+
 #include "NetSettings.h"
 #include "Paths.h"
 #include "Shell.h"
@@ -19,9 +21,6 @@
 TForm7 *Form7 = nullptr;
 
 namespace {
-const QString kOptions = QStringLiteral("options");
-const QString kVerUpdate = QStringLiteral("VerUpdate");
-const QString kTrue = QStringLiteral("True");
 
 const char *const kCredits =
     "Тренажёр устной части ОГЭ по английскому языку.\n"
@@ -114,16 +113,16 @@ QString TForm7::SettingsFile() const { return JoinPath(DataFolder(), QStringLite
 
 void TForm7::FormShow()
 {
-    const QString settings = SettingsFile();
-    Label6->setText(VendorSiteUrl(settings));
-    Label7->setText(QStringLiteral("Техническая поддержка: ") + VendorSupportMail(settings));
-    CheckBox1->setChecked(IniReadString(settings, kOptions, kVerUpdate, kTrue) == kTrue);
+    const QString settingsFile = SettingsFile();
+    Label6->setText(VendorSiteUrl(settingsFile));
+    Label7->setText(QStringLiteral("Техническая поддержка: ") + VendorSupportMail(settingsFile));
+    CheckBox1->setChecked(IniReadString(settingsFile, settings::Options, settings::VerUpdate, settings::True) == settings::True);
 }
 
 void TForm7::CheckBox1Click()
 {
-    IniWriteString(SettingsFile(), kOptions, kVerUpdate,
-                   CheckBox1->isChecked() ? kTrue : QStringLiteral("False"));
+    IniWriteString(SettingsFile(), settings::Options, settings::VerUpdate,
+                   CheckBox1->isChecked() ? settings::True : settings::False);
 }
 
 void TForm7::Label6Click() { shell::OpenUrl(QUrl(VendorSiteUrl(SettingsFile()))); }

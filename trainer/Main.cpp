@@ -1,5 +1,7 @@
 #include "Main.h"
 
+#include "SettingsKeys.h"
+
 #include "About.h"
 #include "Application.h"
 #include "AudioDevices.h"
@@ -37,7 +39,6 @@ TForm1 *Form1 = nullptr;
 
 namespace {
 
-const QString kOptions = QStringLiteral("options");
 const QString kWelcomeTitle =
     QStringLiteral("Добро пожаловать в станцию записи ответов OrvikОГЭ English Персональный");
 
@@ -187,13 +188,13 @@ void TForm1::SetUpHiddenPages()
     connect(page6.Button8, &QPushButton::clicked, this, &TForm1::Button8Click);
     connect(page7.Button9, &QPushButton::clicked, this, &TForm1::Button9Click);
     connect(page9.Button12, &QPushButton::clicked, this, &TForm1::Button12Click);
-    connect(page11.Button13, &QPushButton::clicked, this, &TForm1::Button13Click);
-    connect(page16.Button19, &QPushButton::clicked, this, &TForm1::Button19Click);
-    connect(page15.Button20, &QPushButton::clicked, this, &TForm1::Button20Click);
-    connect(page15.ButtonSaveAnswers, &QPushButton::clicked, this, &TForm1::SaveAnswersForTeacher);
+    connect(RunPages.page11.Button13, &QPushButton::clicked, this, &TForm1::Button13Click);
+    connect(RunPages.page16.Button19, &QPushButton::clicked, this, &TForm1::Button19Click);
+    connect(Playback.finish.Button20, &QPushButton::clicked, this, &TForm1::Button20Click);
+    connect(Playback.finish.ButtonSaveAnswers, &QPushButton::clicked, this, &TForm1::SaveAnswersForTeacher);
     for (int r = 1; r <= 3; ++r) {
-        connect(Playback.AnswerRows[r - 1].play, &QToolButton::clicked, this, [this, r] { AnswerPlayClick(r); });
-        connect(Playback.AnswerRows[r - 1].stop, &QToolButton::clicked, this, [this, r] { AnswerStopClick(r); });
+        connect(Playback.AnswerRows[r - 1].play, &QToolButton::clicked, this, [this, r] { Playback.AnswerPlayClick(r); });
+        connect(Playback.AnswerRows[r - 1].stop, &QToolButton::clicked, this, [this, r] { Playback.AnswerStopClick(r); });
     }
     CreateSilenceNotices();
 }
@@ -252,14 +253,13 @@ void TForm1::SetUpLook()
 
 void TForm1::FormCreate()
 {
-    StartTest = false;
     tmp = UserTempFolderPath(); // made ready when a run starts
     PrDataDir = AllUsersProfile();
     lstPack.clear();
     // The setting, else the installed package's resources, else the data folder.
     RootDir = installation::ResourceRoot(SettingsFile(), DataDir(),
                                          installation::PackageResourceFolder(QCoreApplication::applicationDirPath()));
-    MusicPlay = false;
+    Playback.MusicPlay = false;
     // Provisional; rebuilt when a run starts.
     RecDir = RecordFolderPath(RecordsRoot(), QDate::currentDate(), page0.Edit3->text(),
                               page0.Edit1->text(), page0.Edit2->text());
@@ -268,9 +268,8 @@ void TForm1::FormCreate()
     ui.Label120->setVisible(false);
     ui.Label118->setText(kWelcomeTitle);
     ui.PageControl1->setCurrentIndex(page::Start);
-    AutoVerUpdate = IniReadString(SettingsFile(), kOptions, QStringLiteral("VerUpdate"),
-                                  QStringLiteral("True"))
-        == QLatin1String("True");
+    AutoVerUpdate = IniReadString(SettingsFile(), settings::Options, settings::VerUpdate, settings::True)
+        == settings::True;
 }
 
 void TForm1::FormShow()
@@ -287,7 +286,7 @@ void TForm1::FormShow()
 void TForm1::FormShowSteps()
 {
     // Device lists, volumes and the level meter.
-    SetUpSoundDevices();
+    Sound.SetUpSoundDevices();
     // Without a playback device the program is ending and the remaining steps are skipped (the
     // window waits for nothing); without a microphone they still run.
     if (ApplicationTerminating() && audio::ListSinks().empty()) {
@@ -322,7 +321,7 @@ void TForm1::FormResize()
 
 bool TForm1::FormCloseQuery()
 {
-    if (!StartTest)
+    if (!Exam.StartTest)
         return true;
     // The run goes on while the question is open. Yes cancels only the run that was asked about:
     // when it has finished meanwhile, the window closes and its answers stay.
@@ -332,11 +331,10 @@ bool TForm1::FormCloseQuery()
                                             MsgIcon::Question, MsgButtons::YesNo);
     if (answer != MsgResult::Yes)
         return false;
-    if (!StartTest || askedIn != m_runSerial)
+    if (!Exam.StartTest || askedIn != m_runSerial)
         return true;
     ++m_runSerial;
-    StopExamTimers(); // the cancelled run takes no further step
-    AbortAnswerRecording();
+    Exam.Cancel(); // the cancelled run takes no further step; its recording ends
     // Only a student folder that this run made inside the records root is ever deleted.
     RemoveCreatedRecordFolder(RecordsRoot(), RecDir);
     return true;
@@ -344,7 +342,7 @@ bool TForm1::FormCloseQuery()
 
 void TForm1::FormClose()
 {
-    ReleaseMicLevelMeter();
+    Sound.ReleaseMicLevelMeter();
     lstPack.clear();
     CompactCatalogue(CatalogueFile());
     DeleteUnpackedFiles(tmp);
@@ -370,7 +368,7 @@ void TForm1::IdentificationKeyDown(QLineEdit *field, int key)
 
 void TForm1::Button5Click()
 {
-    if (ErrorSetSound) {
+    if (Sound.ErrorSetSound) {
         ShowMessageBox(this, QStringLiteral("Ошибка инициализации звуковых устройств"),
                        QStringLiteral("Возникла проблема с подключением к устройству ввода или вывода "
                                       "звука. Проверьте корректность подключения микрофона и устройства "
@@ -385,26 +383,26 @@ void TForm1::Button5Click()
 
 void TForm1::Button6Click()
 {
-    StopMelodyPreview();
+    Playback.StopMelodyPreview();
     ui.PageControl1->setCurrentIndex(page::Music);
 }
 
 void TForm1::Button7Click()
 {
-    StopMelodyPreview();
+    Playback.StopMelodyPreview();
     ui.PageControl1->setCurrentIndex(page::Start);
 }
 
 void TForm1::Button2Click()
 {
-    StopMelodyPreview();
-    IniWriteString(SettingsFile(), kOptions, QStringLiteral("Music"), ChosenMelody());
+    Playback.StopMelodyPreview();
+    IniWriteString(SettingsFile(), settings::Options, settings::Music, Playback.ChosenMelody());
     ui.PageControl1->setCurrentIndex(page::Instr);
 }
 
 void TForm1::Button1Click()
 {
-    StopMelodyPreview();
+    Playback.StopMelodyPreview();
     ui.PageControl1->setCurrentIndex(page::Sound);
 }
 
@@ -459,14 +457,11 @@ bool TForm1::CreateRecDir(QString *errorText)
 
 void TForm1::ShowFinishPage()
 {
-    FinishAnswerRecording();
-    if (Timer4)
-        Timer4->stop();
-    StartTest = false;
+    Exam.Finish();
     ++m_runSerial;
-    StopMelody();
+    Playback.StopMelody();
     DeleteUnpackedFiles(tmp); // the run's unpacked variant, whatever its members were named
-    QLabel *lengths[3] = {page15.Label90, page15.Label91, page15.Label92};
+    QLabel *lengths[3] = {Playback.finish.Label90, Playback.finish.Label91, Playback.finish.Label92};
     for (int k = 1; k <= 3; ++k) {
         const QString file = RecDir + QStringLiteral("Answer%1.wav").arg(k);
         try {
@@ -477,10 +472,10 @@ void TForm1::ShowFinishPage()
         }
     }
     ShowTalkTimes();
-    page15.SpeedButton8->setEnabled(true);
-    page15.SpeedButton9->setEnabled(true);
-    page15.SpeedButton10->setEnabled(true);
-    page15.Label94->setText(QStringLiteral("Вы можете прослушать свои ответы."));
+    Playback.finish.SpeedButton8->setEnabled(true);
+    Playback.finish.SpeedButton9->setEnabled(true);
+    Playback.finish.SpeedButton10->setEnabled(true);
+    Playback.finish.Label94->setText(QStringLiteral("Вы можете прослушать свои ответы."));
     ui.PageControl1->setCurrentIndex(page::Finish);
     ui.Label119->setVisible(false);
     ui.Label120->setVisible(false);
@@ -490,7 +485,7 @@ void TForm1::ShowFinishPage()
 
 void TForm1::Button20Click()
 {
-    StopAnswerPlayback();
+    Playback.StopAnswerPlayback();
     RecDir = RecordDateFolderName(QDate::currentDate());
     setEnabled(true);
     page0.Edit1->clear();

@@ -70,11 +70,9 @@ public:
     bool AutoVerUpdate = true;
     QString RootDir;     // resource root, ends with a separator
     QString RecDir;      // current student's record folder
-    // The examination run (MainExam.cpp) owns the step, the run flag and the recording flag.
+    // The examination run (MainExam.cpp): the step NumTask, StartTest, Recording, Timer3 and
+    // Timer4, the timers' handlers Timer3Timer and Timer4Timer, the recorder operations.
     ExamRun Exam;
-    int &NumTask = Exam.NumTask;
-    bool &StartTest = Exam.StartTest;
-    bool &Recording = Exam.Recording;
 
     QString DataDir() const;     // PrDataDir + "/OrvikOGEPersonal/"
     QString SettingsFile() const; // DataDir() + "setting.ini"
@@ -134,9 +132,6 @@ public:
     void CreateSilenceNotices();
     void WatchForSilence(int level);
     QLabel *SilenceNotice(int pageIndex) const;
-    SilenceWatch AnswerSilence;
-    QElapsedTimer SilenceClock;
-    QLabel *SilenceNoticeLabel = nullptr;
     // ---- end Main.cpp ----
 
     // ---- Network (MainNet.cpp) ----
@@ -170,113 +165,41 @@ public:
     // ---- end MainUpdate.cpp ----
 
     // ---- Sound devices and level meter (SoundPage, MainSound.cpp) ----
-    SoundPage Sound;               // page 1 (TabSheet2): device lists, volume sliders, meter gauge Gauge1
-    Ui::Page1Sound &page1 = Sound.form;
-    audio::LevelMeter *&MicMeter = Sound.MicMeter; // owned by the window
-    bool &MixerOpened = Sound.MixerOpened;          // the meter runs and must be released
-    bool &ErrorSetSound = Sound.ErrorSetSound;      // reported by "Далее >>" of page 1
+    // Page 1 (TabSheet2): device lists, volume sliders, meter gauge Gauge1, MicMeter,
+    // ErrorSetSound, and the page's handlers.
+    SoundPage Sound;
     void InitSoundPage(); // page 1 form and its connections; with the hidden pages
-    // The first of FormShowSteps: device lists, volumes, meter start. Without a playback device
-    // the program is ending (ApplicationTerminating()) and FormShowSteps stops after it.
-    void SetUpSoundDevices();
-    // The first of FormClose: the meter stops and releases the microphone.
-    void ReleaseMicLevelMeter();
-    // Starts the microphone level meter and checks the speakers' volume control; false (and
-    // ErrorSetSound set) when either fails.
-    bool VisualSoundMicLevel();
-    // Each captured block: its level goes to the gauge of the page showing.
-    void OnWaveIn(const std::uint8_t *data, std::size_t size);
     // That gauge: Gauge1, or the meter of an answer page.
     QProgressBar *MicLevelGauge() const;
-    void ComboBox2Change(); // microphone chosen
-    void ComboBox3Change(); // playback device chosen
-    void TrackBar1Change(); // microphone volume
-    void TrackBar2Change(); // speakers volume
-    void BitBtn1Click();    // "Протестировать запись": the sound check dialog
     // ---- end MainSound.cpp ----
 
     // ---- Recording, cues, melodies, playback (MainAudio.cpp) ----
-    // The playback rows of pages 2 and 15, the window's players and their timers.
+    // Pages 2 and 15 (music, finish) with their rows' handlers; MediaPlayer1 to 3, Timer2 and
+    // MusicTimer with their handlers, MusicPlay.
     PlaybackPages Playback;
-    Ui::Page2Music &page2 = Playback.music; // TabSheet3: melody choice and previews
-    Ui::Page15Finish &page15 = Playback.finish; // TabSheet20: finish page with the answers' rows (Main.cpp)
-    // MediaPlayer1 plays previews, the melody and the answers (and serves the sound check),
-    // MediaPlayer2 records the answers (and plays the task 2 introduction), MediaPlayer3 plays
-    // the task 2 questions; children of the window named after them.
-    audio::MediaPlayer *&MediaPlayer1 = Playback.MediaPlayer1;
-    audio::MediaPlayer *&MediaPlayer2 = Playback.MediaPlayer2;
-    audio::MediaPlayer *&MediaPlayer3 = Playback.MediaPlayer3;
-    QTimer *&Timer2 = Playback.Timer2;         // playback monitor, 1000 ms
-    QTimer *&MusicTimer = Playback.MusicTimer; // melody loop, 500 ms
-    bool &MusicPlay = Playback.MusicPlay;
 
     void InitAudioPages(); // the players, their timers, the space bar; called by the constructor
     void InitMusicPage();  // page 2 form and its rows' connections; with the hidden pages
-    // Deletes the file at NewFileName, closes the recorder and writes a new answer file there
-    // holding one millisecond of silence. True when the file was written.
-    bool CreateNewWave(const QString &NewFileName);
-    void StartAnswerRecording(const QString &FileName);
-    void FinishAnswerRecording();
-    void AbortAnswerRecording();
     void PlayCue(const QString &Name, bool Wait);
-    // Stops a melody preview of the music page when one plays (leaving pages 1 and 2).
-    void StopMelodyPreview();
-    // "Music" value of the chosen radio button: "1", "2", "3" or "0".
-    QString ChosenMelody() const;
-    void StartMelody();
-    void StopMelody();
-    // "Завершить": stops an answer being played back and resets the finish page rows.
-    void StopAnswerPlayback();
-
-    // Rows of the music page (1 to 3: SpeedButton1-3 play, SpeedButton5-7 stop, TrackBar3-5)
-    // and of the finish page (1 to 3: SpeedButton8-10, SpeedButton12-14, TrackBar6-8).
-    void RadioButtonClick(int row);  // RadioButton1-4
-    void MelodyPlayClick(int row);
-    void MelodyStopClick(int row);
-    void AnswerPlayClick(int row);
-    void AnswerStopClick(int row);
-    void Timer2Timer();
-    void MusicTimerTimer();
-    // A key-down of the space bar anywhere in the application. During a run (RunUnderWay) the
-    // key goes no further; otherwise it goes on as usual.
-    void SpaceBarDown();
     // ---- end MainAudio.cpp ----
 
     // ---- Examination run (MainExam.cpp) ----
     void InitExamPages(); // the run's view and media, its timers
-    // From "Start Test" to the finish page (or a cancel): a count-down or a phase is running.
-    bool RunUnderWay() const;
 
     // The run's pages and the header band, the view of Exam.
     ExamPages RunPages;
-    Ui::Page3CountDown &page3 = RunPages.page3;
-    Ui::Page10Task1Prep &page10 = RunPages.page10;
-    Ui::Page11Task1Rec &page11 = RunPages.page11;
-    Ui::Page12Task2Prep &page12 = RunPages.page12;
-    Ui::Page13Task2Rec &page13 = RunPages.page13;
-    Ui::Page14Task3Prep &page14 = RunPages.page14;
-    Ui::Page16Task3Rec &page16 = RunPages.page16;
 
-    QTimer *Timer3 = nullptr; // count-down, one tick a second (ORVIK_TICK_MS in tests)
-    QTimer *Timer4 = nullptr; // phases, one tick a second; never runs together with Timer3
 
     void Button12Click(); // "Start Test"
-    void Timer3Timer();   // one count-down tick
-    void Timer4Timer();   // one phase tick, by NumTask
     void Button13Click(); // "End Answer", task 1
     void Button19Click(); // "End Answer", task 3
-    // NumTask := nextStep, "05" on the count-down page, page 3, Timer3 on.
-    void StartCountDown(int nextStep);
-    // One second off the "mm:ss" clock of a label.
-    static void StepDownClock(QLabel *clock);
-    // Stops both timers of the run (a cancelled run must not go on).
-    void StopExamTimers();
+    // The run's StartCountDown with this window's record folder and unpacked variant.
+    void StartCountDown(step::Step nextStep);
 
     // What the run asks of the players, the recorder and the clock; tests put a fake in place.
     using ExamMedia = ::ExamMedia;
     // Replaces the media of the run (nullptr: back to the real players).
     void SetExamMedia(std::unique_ptr<ExamMedia> media);
-    ExamMedia &examMedia();
 
 private:
     quint64 m_runSerial = 0;       // changes whenever a run starts or ends
@@ -294,6 +217,10 @@ private:
 
     bool m_shown = false;
     bool m_hiddenPagesReady = false;
+    // The silence notice of the answer page showing (MainAnswers.cpp).
+    SilenceWatch AnswerSilence;
+    QElapsedTimer SilenceClock;
+    QLabel *SilenceNoticeLabel = nullptr;
 };
 
 extern TForm1 *Form1;

@@ -13,8 +13,8 @@
 
 void TForm1::ShowTalkTimes()
 {
-    AnswerStrip *strips[3] = {page15.WaveStrip1, page15.WaveStrip2, page15.WaveStrip3};
-    QLabel *talk[3] = {page15.LabelTalk1, page15.LabelTalk2, page15.LabelTalk3};
+    AnswerStrip *strips[3] = {Playback.finish.WaveStrip1, Playback.finish.WaveStrip2, Playback.finish.WaveStrip3};
+    QLabel *talk[3] = {Playback.finish.LabelTalk1, Playback.finish.LabelTalk2, Playback.finish.LabelTalk3};
     for (int k = 0; k < 3; ++k) {
         const QString file = RecDir + QStringLiteral("Answer%1.wav").arg(k + 1);
         try {
@@ -83,7 +83,7 @@ QLabel *TForm1::SilenceNotice(int pageIndex) const
 
 void TForm1::WatchForSilence(int level)
 {
-    QLabel *notice = Recording ? SilenceNotice(ui.PageControl1->currentIndex()) : nullptr;
+    QLabel *notice = Exam.Recording ? SilenceNotice(ui.PageControl1->currentIndex()) : nullptr;
     if (!notice) {
         if (AnswerSilence.active()) {
             AnswerSilence.Stop();

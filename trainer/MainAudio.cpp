@@ -1,4 +1,4 @@
-// The main window's sound: answer recording on MediaPlayer2, cue sounds, the space bar during a
+// The main window's sound: answer recording on Playback.MediaPlayer2, cue sounds, the space bar during a
 // run, and the window's side of the playback rows (PlaybackPages): their connections and the
 // handlers under their window names.
 #include "Main.h"
@@ -51,9 +51,9 @@ public:
         QWidget *focus = widget->window()->focusWidget();
         if (focus ? widget != focus : !widget->isWindow())
             return false;
-        const bool runUnderWay = m_form->RunUnderWay();
+        const bool runUnderWay = m_form->Exam.RunUnderWay();
         if (event->type() == QEvent::KeyPress)
-            m_form->SpaceBarDown();
+            m_form->Playback.SpaceBarDown();
         return runUnderWay;
     }
 
@@ -70,99 +70,32 @@ void TForm1::InitAudioPages()
         [this] { return RootDir; },
         [this] { return RecDir; },
         [this] { return SettingsFile(); },
-        [this] { return StartTest; },
+        [this] { return Exam.StartTest; },
         [this] { return ui.PageControl1->currentIndex(); },
     };
-    connect(Timer2, &QTimer::timeout, this, &TForm1::Timer2Timer);
-    connect(MusicTimer, &QTimer::timeout, this, &TForm1::MusicTimerTimer);
+    connect(Playback.Timer2, &QTimer::timeout, this, [this] { Playback.Timer2Timer(); });
+    connect(Playback.MusicTimer, &QTimer::timeout, this, [this] { Playback.MusicTimerTimer(); });
     qApp->installEventFilter(new SpaceBarHook(this));
 }
 
 void TForm1::InitMusicPage()
 {
     Playback.SetUpMusic(ui.TabSheet3);
-    page2.Memo1->setPlainText(kMusicText);
-    QRadioButton *radios[4] = {page2.RadioButton1, page2.RadioButton2, page2.RadioButton3, page2.RadioButton4};
+    Playback.music.Memo1->setPlainText(kMusicText);
+    QRadioButton *radios[4] = {Playback.music.RadioButton1, Playback.music.RadioButton2, Playback.music.RadioButton3, Playback.music.RadioButton4};
     for (int r = 1; r <= 4; ++r)
-        connect(radios[r - 1], &QRadioButton::clicked, this, [this, r] { RadioButtonClick(r); });
+        connect(radios[r - 1], &QRadioButton::clicked, this, [this, r] { Playback.RadioButtonClick(r); });
     for (int r = 1; r <= 3; ++r) {
-        connect(Playback.MelodyRows[r - 1].play, &QToolButton::clicked, this, [this, r] { MelodyPlayClick(r); });
-        connect(Playback.MelodyRows[r - 1].stop, &QToolButton::clicked, this, [this, r] { MelodyStopClick(r); });
+        connect(Playback.MelodyRows[r - 1].play, &QToolButton::clicked, this, [this, r] { Playback.MelodyPlayClick(r); });
+        connect(Playback.MelodyRows[r - 1].stop, &QToolButton::clicked, this, [this, r] { Playback.MelodyStopClick(r); });
     }
-    connect(page2.Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
-    connect(page2.Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+    connect(Playback.music.Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    connect(Playback.music.Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
 }
 
-// ---- Recording and cues ----
-
-bool TForm1::CreateNewWave(const QString &NewFileName)
-{
-    if (QFileInfo::exists(NewFileName))
-        QFile::remove(NewFileName);
-    MediaPlayer2->Close();
-    return audio::WriteAnswerStart(NewFileName);
-}
-
-void TForm1::StartAnswerRecording(const QString &FileName)
-{
-    CreateNewWave(FileName);
-    Recording = true;
-    try {
-        MediaPlayer2->FileName = FileName;
-        MediaPlayer2->Open();
-        MediaPlayer2->Wait = false;
-        MediaPlayer2->StartRecording();
-    } catch (...) {
-        // A recording that did not start leaves nothing busy behind.
-        Recording = false;
-        MediaPlayer2->Close();
-        throw;
-    }
-}
-
-void TForm1::FinishAnswerRecording()
-{
-    const auto clear = qScopeGuard([this] { Recording = false; });
-    if (!MediaPlayer2->isOpen())
-        return;
-    try {
-        MediaPlayer2->Stop();
-        MediaPlayer2->Save();
-    } catch (...) {
-        MediaPlayer2->Close();
-        throw;
-    }
-    MediaPlayer2->Close();
-}
-
-void TForm1::AbortAnswerRecording()
-{
-    if (!Recording)
-        return;
-    if (MediaPlayer2->Mode() == audio::MediaMode::Recording)
-        FinishAnswerRecording();
-    if (ui.PageControl1->currentIndex() == page::Task2Rec && MediaPlayer3->Mode() == audio::MediaMode::Playing) {
-        MediaPlayer3->Close();
-    }
-}
+// ---- Cues ----
 
 void TForm1::PlayCue(const QString &Name, bool Wait)
 {
     audio::PlayCueFile(RootDir + QStringLiteral("Sound") + QDir::separator() + Name, Wait);
 }
-
-// ---- Playback rows ----
-
-void TForm1::RadioButtonClick(int row) { Playback.RadioButtonClick(row); }
-QString TForm1::ChosenMelody() const { return Playback.ChosenMelody(); }
-void TForm1::MelodyPlayClick(int row) { Playback.MelodyPlayClick(row); }
-void TForm1::MelodyStopClick(int row) { Playback.MelodyStopClick(row); }
-void TForm1::StopMelodyPreview() { Playback.StopMelodyPreview(); }
-void TForm1::AnswerPlayClick(int row) { Playback.AnswerPlayClick(row); }
-void TForm1::AnswerStopClick(int row) { Playback.AnswerStopClick(row); }
-void TForm1::StopAnswerPlayback() { Playback.StopAnswerPlayback(); }
-void TForm1::Timer2Timer() { Playback.Timer2Timer(); }
-void TForm1::StartMelody() { Playback.StartMelody(); }
-void TForm1::StopMelody() { Playback.StopMelody(); }
-void TForm1::MusicTimerTimer() { Playback.MusicTimerTimer(); }
-void TForm1::SpaceBarDown() { Playback.SpaceBarDown(); }

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <limits>
 #include <optional>
@@ -26,10 +27,40 @@ class WindowExamMedia : public TForm1::ExamMedia {
 public:
     explicit WindowExamMedia(TForm1 *form) : m_form(form) { m_clock.start(); }
 
-    void StartAnswerRecording(const QString &fileName) override { m_form->StartAnswerRecording(fileName); }
-    void FinishAnswerRecording() override { m_form->FinishAnswerRecording(); }
+    // The recorder: a new answer file on Playback.MediaPlayer2, recorded until it is saved.
+    void StartAnswerRecording(const QString &fileName) override
+    {
+        audio::MediaPlayer *player = recorder();
+        CreateNewWave(*player, fileName);
+        try {
+            player->FileName = fileName;
+            player->Open();
+            player->Wait = false;
+            player->StartRecording();
+        } catch (...) {
+            player->Close();
+            throw;
+        }
+    }
+    void FinishAnswerRecording() override
+    {
+        audio::MediaPlayer *player = recorder();
+        if (!player->isOpen())
+            return;
+        const auto close = qScopeGuard([player] { player->Close(); });
+        player->Stop();
+        player->Save();
+    }
+    void AbortAnswerRecording() override
+    {
+        if (recorder()->Mode() == audio::MediaMode::Recording)
+            FinishAnswerRecording();
+        if (m_form->ui.PageControl1->currentIndex() == page::Task2Rec
+            && questions()->Mode() == audio::MediaMode::Playing)
+            questions()->Close();
+    }
     void PlayCue(const QString &name, bool wait) override { m_form->PlayCue(name, wait); }
-    void StartMelody() override { m_form->StartMelody(); }
+    void StartMelody() override { m_form->Playback.StartMelody(); }
     void ShowFinishPage() override { m_form->ShowFinishPage(); }
 
     qint64 OpenIntroduction(const QString &fileName) override
@@ -74,8 +105,8 @@ public:
 
 private:
     // The recorder, which also plays the introduction, and the question player.
-    audio::MediaPlayer *recorder() { return m_form->MediaPlayer2; }
-    audio::MediaPlayer *questions() { return m_form->MediaPlayer3; }
+    audio::MediaPlayer *recorder() { return m_form->Playback.MediaPlayer2; }
+    audio::MediaPlayer *questions() { return m_form->Playback.MediaPlayer3; }
 
     TForm1 *m_form;
     QElapsedTimer m_clock;
@@ -88,20 +119,12 @@ void TForm1::InitExamPages()
     // The run's pages themselves are set up with the other hidden pages (SetUpHiddenPages).
     Exam.SetView(&RunPages);
     Exam.SetMedia(std::make_unique<WindowExamMedia>(this));
-    Timer3 = &Exam.CountDownTimer();
-    Timer4 = &Exam.PhaseTimer();
 }
-
-bool TForm1::RunUnderWay() const { return Exam.RunUnderWay(); }
 
 void TForm1::SetExamMedia(std::unique_ptr<ExamMedia> media)
 {
     Exam.SetMedia(media ? std::move(media) : std::make_unique<WindowExamMedia>(this));
 }
-
-TForm1::ExamMedia &TForm1::examMedia() { return Exam.Media(); }
-
-void TForm1::StopExamTimers() { Exam.Stop(); }
 
 void TForm1::Button12Click()
 {
@@ -140,18 +163,18 @@ void TForm1::Button12Click()
                        MsgIcon::Error);
         return;
     }
-    page10.Task1WordingBox->setPlainText(content.Task1Wording);
-    page11.Task1WordingBox->setPlainText(content.Task1Wording);
-    page10.ReadingTextBox->setPlainText(content.ReadingText);
-    page11.ReadingTextBox->setPlainText(content.ReadingText);
-    page12.Task2WordingBox->setPlainText(content.Task2Wording);
-    page13.Task2WordingBox->setPlainText(content.Task2Wording);
-    page14.Task3WordingBox->setPlainText(content.Task3Wording);
-    page16.Task3WordingBox->setPlainText(content.Task3Wording);
+    RunPages.page10.Task1WordingBox->setPlainText(content.Task1Wording);
+    RunPages.page11.Task1WordingBox->setPlainText(content.Task1Wording);
+    RunPages.page10.ReadingTextBox->setPlainText(content.ReadingText);
+    RunPages.page11.ReadingTextBox->setPlainText(content.ReadingText);
+    RunPages.page12.Task2WordingBox->setPlainText(content.Task2Wording);
+    RunPages.page13.Task2WordingBox->setPlainText(content.Task2Wording);
+    RunPages.page14.Task3WordingBox->setPlainText(content.Task3Wording);
+    RunPages.page16.Task3WordingBox->setPlainText(content.Task3Wording);
     // One step per box: appending line by line lays the box out again for every line.
     const QString plan = content.Task3Questions.join(QLatin1Char('\n'));
-    page14.Task3PlanBox->setPlainText(plan);
-    page16.Task3PlanBox->setPlainText(plan);
+    RunPages.page14.Task3PlanBox->setPlainText(plan);
+    RunPages.page16.Task3PlanBox->setPlainText(plan);
 
     // 2. The student's record folder. Without it nothing could be recorded: the start is refused.
     QString error;
@@ -168,19 +191,13 @@ void TForm1::Button12Click()
     Exam.Start();
 }
 
-void TForm1::StartCountDown(int nextStep)
+void TForm1::Button13Click() { Exam.EndAnswer(step::Task1Answer); }
+
+void TForm1::Button19Click() { Exam.EndAnswer(step::Task3Answer); }
+
+void TForm1::StartCountDown(step::Step nextStep)
 {
     Exam.RecordFolder = RecDir;
     Exam.SoundFolder = tmp;
     Exam.StartCountDown(nextStep);
 }
-
-void TForm1::StepDownClock(QLabel *clock) { clock->setText(::StepDownClock(clock->text())); }
-
-void TForm1::Timer3Timer() { Exam.CountDownTick(); }
-
-void TForm1::Timer4Timer() { Exam.Tick(); }
-
-void TForm1::Button13Click() { Exam.EndAnswer(2); }
-
-void TForm1::Button19Click() { Exam.EndAnswer(13); }

@@ -2,6 +2,8 @@
 // header fields and the network settings button.
 #include "Main.h"
 
+#include "SettingsKeys.h"
+
 #include "NetSettings.h"
 #include "ProxySet.h"
 #include "RequestWait.h"
@@ -78,7 +80,7 @@ LoadingNetwork TForm1::NetworkForLoading()
         return HttpPostForm(path, fields);
     };
     network.regLogin = [this] {
-        return IniReadString(SettingsFile(), QStringLiteral("install"), QStringLiteral("RegLogin"), QString());
+        return IniReadString(SettingsFile(), settings::Install, settings::RegLogin, QString());
     };
     return network;
 }

@@ -4,6 +4,8 @@
 // agrees, started once the trainer has closed.
 #include "Main.h"
 
+#include "SettingsKeys.h"
+
 #include "DownVarPack.h"
 #include "Errors.h"
 #include "MessageBox.h"
@@ -100,8 +102,8 @@ void TForm1::SpeedButton19Click()
     }
 
     // 5. The installed build.
-    const int installed = IniReadInteger(SettingsFile(), QStringLiteral("options"),
-                                         QStringLiteral("DefineUpdate"), 10);
+    const int installed = IniReadInteger(SettingsFile(), settings::Options,
+                                         settings::DefineUpdate, 10);
 
     // 6. The saved list read back and deleted. A failure here is not the check's own: it goes to
     // the application's error box.

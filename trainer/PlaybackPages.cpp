@@ -1,11 +1,15 @@
 #include "PlaybackPages.h"
 
+#include "SettingsKeys.h"
+
 #include "MediaPlayer.h"
 #include "MessageBox.h"
 #include "Pages.h"
 #include "Tolmira.h"
+#include "WavFile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTimer>
 
@@ -13,7 +17,6 @@
 
 namespace {
 
-const QString kOptions = QStringLiteral("options");
 
 using Row = PlaybackPages::Row;
 
@@ -24,19 +27,10 @@ void ResetRow(const Row &row)
     row.slider->setEnabled(false);
 }
 
-bool IsRowFile(const QString &path)
-{
-    static const QStringList files = {QStringLiteral("Answer1.wav"), QStringLiteral("Answer2.wav"),
-                                      QStringLiteral("Answer3.wav"), QStringLiteral("1.mp3"),
-                                      QStringLiteral("2.mp3"), QStringLiteral("3.mp3")};
-    return files.contains(QFileInfo(path).fileName());
-}
-
-// Stops and closes the player when it is open with a melody or an answer of the window (a
-// failed open leaves it closed; the sound check dialog may have taken it over meanwhile).
+// Stops and closes the player when it is open (a failed open leaves it closed).
 void StopAndClose(audio::MediaPlayer *player)
 {
-    if (!player->isOpen() || !IsRowFile(player->OpenedFile()))
+    if (!player->isOpen())
         return;
     player->Close();
 }
@@ -45,6 +39,14 @@ QString MelodyFileName(int row) { return QStringLiteral("%1.mp3").arg(row); }
 QString AnswerFileName(int row) { return QStringLiteral("Answer%1.wav").arg(row); }
 
 } // namespace
+
+bool CreateNewWave(audio::MediaPlayer &player, const QString &NewFileName)
+{
+    if (QFileInfo::exists(NewFileName))
+        QFile::remove(NewFileName);
+    player.Close();
+    return audio::WriteAnswerStart(NewFileName);
+}
 
 void PlaybackPages::SetUp(QWidget *window)
 {
@@ -103,9 +105,11 @@ QString PlaybackPages::ChosenMelody() const
 
 // Opens `file` on MediaPlayer1 and starts it in `row`. A file that cannot be opened or played
 // leaves the player closed, MusicPlay clear and the row reset, and raises the player's error.
-void PlaybackPages::StartRowPlayback(const Row &row, const QString &file)
+void PlaybackPages::StartRowPlayback(const Row &row, Use use, int number, const QString &file)
 {
     MusicPlay = true;
+    m_use = use;
+    m_useRow = number;
     try {
         MediaPlayer1->FileName = file;
         MediaPlayer1->Open();
@@ -116,6 +120,7 @@ void PlaybackPages::StartRowPlayback(const Row &row, const QString &file)
         MediaPlayer1->Play();
     } catch (...) {
         MusicPlay = false;
+        m_use = Use::None;
         MediaPlayer1->Close();
         ResetRow(row);
         throw;
@@ -123,11 +128,27 @@ void PlaybackPages::StartRowPlayback(const Row &row, const QString &file)
     Timer2->start();
 }
 
-// MediaPlayer1 records only for the sound check dialog. While it does, its recording is its own:
-// a preview or an answer's playback is refused instead of taking the player over.
+void PlaybackPages::SetSoundCheckRecording(bool recording)
+{
+    m_soundCheckRecording = recording;
+    if (!recording || !MusicPlay || m_use == Use::RunMelody)
+        return;
+    // The check's microphone must not hear a preview or an answer: they stop.
+    Timer2->stop();
+    StopAndClose(MediaPlayer1);
+    MusicPlay = false;
+    m_use = Use::None;
+    for (int r = 1; r <= 3; ++r) {
+        ResetRow(MelodyRow(r));
+        ResetRow(AnswerRow(r));
+    }
+}
+
+// While the sound check dialog records, its recording is its own: a preview or an answer's
+// playback is refused.
 bool PlaybackPages::RefusedDuringSoundCheck()
 {
-    if (MediaPlayer1->Mode() != audio::MediaMode::Recording)
+    if (!m_soundCheckRecording)
         return false;
     ShowMessageBox(m_window, QStringLiteral("Проверка настроек звука"),
                    QStringLiteral("Идёт проверочная запись. Прослушать звук можно после её окончания."),
@@ -147,13 +168,14 @@ void PlaybackPages::MelodyPlayClick(int row)
             if (r != row)
                 ResetRow(MelodyRow(r));
     }
-    StartRowPlayback(MelodyRow(row), context.rootDir() + QStringLiteral("Music") + QDir::separator() + MelodyFileName(row));
+    StartRowPlayback(MelodyRow(row), Use::MelodyRow, row, context.rootDir() + QStringLiteral("Music") + QDir::separator() + MelodyFileName(row));
 }
 
 void PlaybackPages::MelodyStopClick(int row)
 {
     Timer2->stop();
     MusicPlay = false;
+    m_use = Use::None;
     StopAndClose(MediaPlayer1);
     ResetRow(MelodyRow(row));
 }
@@ -167,6 +189,7 @@ void PlaybackPages::StopMelodyPreview()
     for (int r = 1; r <= 3; ++r)
         ResetRow(MelodyRow(r));
     MusicPlay = false;
+    m_use = Use::None;
 }
 
 // ---- Finish page ----
@@ -182,13 +205,14 @@ void PlaybackPages::AnswerPlayClick(int row)
         if (r != row)
             ResetRow(AnswerRow(r));
     AnswerRow(row).stop->setVisible(false);
-    StartRowPlayback(AnswerRow(row), context.recDir() + AnswerFileName(row));
+    StartRowPlayback(AnswerRow(row), Use::AnswerRow, row, context.recDir() + AnswerFileName(row));
 }
 
 void PlaybackPages::AnswerStopClick(int row)
 {
     Timer2->stop();
     MusicPlay = false;
+    m_use = Use::None;
     StopAndClose(MediaPlayer1);
     ResetRow(AnswerRow(row));
 }
@@ -199,6 +223,7 @@ void PlaybackPages::StopAnswerPlayback()
         Timer2->stop();
         StopAndClose(MediaPlayer1);
         MusicPlay = false;
+        m_use = Use::None;
     }
     for (int r = 1; r <= 3; ++r)
         ResetRow(AnswerRow(r));
@@ -209,57 +234,35 @@ void PlaybackPages::StopAnswerPlayback()
 void PlaybackPages::Timer2Timer()
 {
     Timer2->stop();
-    const QString playing = QFileInfo(MediaPlayer1->OpenedFile().isEmpty() ? MediaPlayer1->FileName
-                                                                           : MediaPlayer1->OpenedFile())
-                                .fileName();
-    struct Watched {
-        QString file;
-        Row row;
-        void (PlaybackPages::*stop)(int);
-        int number;
-    };
-    const Watched rows[6] = {
-        {AnswerFileName(1), AnswerRow(1), &PlaybackPages::AnswerStopClick, 1},
-        {AnswerFileName(2), AnswerRow(2), &PlaybackPages::AnswerStopClick, 2},
-        {AnswerFileName(3), AnswerRow(3), &PlaybackPages::AnswerStopClick, 3},
-        {MelodyFileName(1), MelodyRow(1), &PlaybackPages::MelodyStopClick, 1},
-        {MelodyFileName(2), MelodyRow(2), &PlaybackPages::MelodyStopClick, 2},
-        {MelodyFileName(3), MelodyRow(3), &PlaybackPages::MelodyStopClick, 3},
-    };
-    for (const Watched &w : rows) {
-        if (playing != w.file)
-            continue;
-        const qint64 length = MediaPlayer1->Length();
-        const qint64 position = MediaPlayer1->Position();
-        if (MediaPlayer1->isOpen() && position < length) {
-            if (position < w.row.slider->value()) {
-                // The slider was dragged forward: playback follows it.
-                MediaPlayer1->SetPosition(w.row.slider->value());
-                MediaPlayer1->Play();
-            }
-            w.row.slider->setValue(int(MediaPlayer1->Position()));
-            Timer2->start();
-        } else {
-            (this->*w.stop)(w.number);
-        }
+    if (m_use != Use::MelodyRow && m_use != Use::AnswerRow)
         return;
-    }
-    // The sound check dialog took the player over: nothing of the window plays any more.
-    MusicPlay = false;
-    for (int r = 1; r <= 3; ++r) {
-        ResetRow(MelodyRow(r));
-        ResetRow(AnswerRow(r));
+    const bool answer = m_use == Use::AnswerRow;
+    const Row &row = answer ? AnswerRow(m_useRow) : MelodyRow(m_useRow);
+    const qint64 length = MediaPlayer1->Length();
+    const qint64 position = MediaPlayer1->Position();
+    if (MediaPlayer1->isOpen() && position < length) {
+        if (position < row.slider->value()) {
+            // The slider was dragged forward: playback follows it.
+            MediaPlayer1->SetPosition(row.slider->value());
+            MediaPlayer1->Play();
+        }
+        row.slider->setValue(int(MediaPlayer1->Position()));
+        Timer2->start();
+    } else if (answer) {
+        AnswerStopClick(m_useRow);
+    } else {
+        MelodyStopClick(m_useRow);
     }
 }
 
 void PlaybackPages::StartMelody()
 {
-    const int music = IniReadInteger(context.settingsFile(), kOptions, QStringLiteral("Music"), 0);
+    const int music = IniReadInteger(context.settingsFile(), settings::Options, settings::Music, 0);
     if (music == 0)
         return;
+    m_runMelody = context.rootDir() + QStringLiteral("Music") + QDir::separator() + MelodyFileName(music);
     try {
-        MediaPlayer1->FileName = context.rootDir() + QStringLiteral("Music") + QDir::separator() + QString::number(music)
-            + QStringLiteral(".mp3");
+        MediaPlayer1->FileName = m_runMelody;
         MediaPlayer1->Open();
         MediaPlayer1->Play();
     } catch (const OrvikError &e) {
@@ -270,12 +273,12 @@ void PlaybackPages::StartMelody()
     }
     MusicTimer->start();
     MusicPlay = true;
+    m_use = Use::RunMelody;
 }
 
 void PlaybackPages::MusicTimerTimer()
 {
-    if (!MediaPlayer1->isOpen() || !IsRowFile(MediaPlayer1->OpenedFile())
-        || MediaPlayer1->Position() != MediaPlayer1->Length())
+    if (m_use != Use::RunMelody || !MediaPlayer1->isOpen() || MediaPlayer1->Position() != MediaPlayer1->Length())
         return;
     MediaPlayer1->Stop();
     if (context.currentPage() != page::Finish) {
@@ -292,14 +295,17 @@ void PlaybackPages::SpaceBarDown()
         MusicTimer->stop();
         StopAndClose(MediaPlayer1);
         MusicPlay = false;
+        m_use = Use::None;
         return;
     }
-    // The melody file is still the player's file name.
-    if (!MediaPlayer1->FileName.endsWith(QStringLiteral(".mp3"), Qt::CaseInsensitive))
+    // The melody of this run, when it has one.
+    if (m_runMelody.isEmpty())
         return;
+    MediaPlayer1->FileName = m_runMelody;
     MediaPlayer1->Open();
     MediaPlayer1->Play();
     MusicPlay = true;
+    m_use = Use::RunMelody;
     MusicTimer->start();
 }
 
@@ -309,5 +315,7 @@ void PlaybackPages::StopMelody()
     if (!music.RadioButton4->isChecked() && MusicPlay) {
         StopAndClose(MediaPlayer1);
         MusicPlay = false;
+        m_use = Use::None;
     }
+    m_runMelody.clear();
 }

@@ -13,6 +13,10 @@
 namespace audio { class MediaPlayer; }
 class QTimer;
 
+// Deletes the file at NewFileName, closes `player` and writes a new answer file there holding
+// one millisecond of silence, for `player` to record into. True when the file was written.
+bool CreateNewWave(audio::MediaPlayer &player, const QString &NewFileName);
+
 class PlaybackPages {
 public:
     PlaybackPages() = default;
@@ -49,8 +53,7 @@ public:
     Row MelodyRows[3] = {};
     Row AnswerRows[3] = {};
 
-    // MediaPlayer1 plays previews, the melody and the answers (and serves the sound check),
-    // MediaPlayer2 records the answers (and plays the task 2 introduction), MediaPlayer3 plays
+    // MediaPlayer1 plays previews, the melody and the answers, MediaPlayer2 records the answers (and plays the task 2 introduction), MediaPlayer3 plays
     // the task 2 questions.
     audio::MediaPlayer *MediaPlayer1 = nullptr;
     audio::MediaPlayer *MediaPlayer2 = nullptr;
@@ -72,12 +75,21 @@ public:
     void StopMelody();
     void MusicTimerTimer();
     void SpaceBarDown();
+    // The sound check dialog records (or has stopped): a preview or an answer playing stops, and
+    // new ones are refused while it records.
+    void SetSoundCheckRecording(bool recording);
 
 private:
+    // What MediaPlayer1 plays for this window.
+    enum class Use { None, MelodyRow, AnswerRow, RunMelody };
     const Row &MelodyRow(int row) const { return MelodyRows[qBound(1, row, 3) - 1]; }
     const Row &AnswerRow(int row) const { return AnswerRows[qBound(1, row, 3) - 1]; }
-    void StartRowPlayback(const Row &row, const QString &file);
+    void StartRowPlayback(const Row &row, Use use, int number, const QString &file);
     bool RefusedDuringSoundCheck();
 
     QWidget *m_window = nullptr;
+    Use m_use = Use::None;
+    int m_useRow = 0;           // the row of MelodyRow or AnswerRow
+    QString m_runMelody;        // the run's melody file; the space bar turns it on again
+    bool m_soundCheckRecording = false;
 };

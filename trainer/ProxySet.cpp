@@ -1,5 +1,7 @@
 #include "ProxySet.h"
 
+#include "SettingsKeys.h"
+
 #include "MessageBox.h"
 #include "NetSettings.h"
 #include "Paths.h"
@@ -14,8 +16,6 @@
 TForm6 *Form6 = nullptr;
 
 namespace {
-const QString kOptions = QStringLiteral("options");
-const QString kTrue = QStringLiteral("True");
 
 // The password field shows "*" for every character.
 class StarPasswordStyle : public QProxyStyle {
@@ -70,25 +70,25 @@ QString TForm6::SettingsFile() const { return DataFolder() + QStringLiteral("set
 void TForm6::Load(const QString &missingProxyCon)
 {
     const QString file = SettingsFile();
-    if (IniReadString(file, kOptions, QStringLiteral("ProxyCon"), missingProxyCon) != kTrue) {
+    if (IniReadString(file, settings::Options, settings::ProxyCon, missingProxyCon) != settings::True) {
         // The texts of the edit fields stay as they are.
         ui->CheckBox1->setChecked(false);
         ApplyEnabling();
         return;
     }
     ui->CheckBox1->setChecked(true);
-    ui->Edit1->setText(IniReadString(file, kOptions, QStringLiteral("ProxyIP"), QStringLiteral("127.0.0.1")));
-    ui->Edit2->setText(IniReadString(file, kOptions, QStringLiteral("ProxyPort"), QStringLiteral("3128")));
-    ui->Edit3->setText(IniReadString(file, kOptions, QStringLiteral("ProxyLogin"), QString()));
-    ui->Edit4->setText(ReadProxyPassword(IniReadString(file, kOptions, QStringLiteral("ProxyPassword"), QString())));
+    ui->Edit1->setText(IniReadString(file, settings::Options, settings::ProxyIP, QStringLiteral("127.0.0.1")));
+    ui->Edit2->setText(IniReadString(file, settings::Options, settings::ProxyPort, QStringLiteral("3128")));
+    ui->Edit3->setText(IniReadString(file, settings::Options, settings::ProxyLogin, QString()));
+    ui->Edit4->setText(ReadProxyPassword(IniReadString(file, settings::Options, settings::ProxyPassword, QString())));
     ui->CheckBox2->setChecked(
-        IniReadString(file, kOptions, QStringLiteral("ProxyAuth"), QStringLiteral("False")) == kTrue);
+        IniReadString(file, settings::Options, settings::ProxyAuth, settings::False) == settings::True);
     ApplyEnabling();
 }
 
-void TForm6::FormShow() { Load(QStringLiteral("False")); }
+void TForm6::FormShow() { Load(settings::False); }
 
-void TForm6::PreFill() { Load(kTrue); }
+void TForm6::PreFill() { Load(settings::True); }
 
 void TForm6::ApplyEnabling()
 {
@@ -156,29 +156,29 @@ void TForm6::BitBtn1Click()
     const QString file = SettingsFile();
     // Every value is written in turn; the first that cannot be written stops the saving.
     bool saved = true;
-    const auto write = [&](const char *key, const QString &value) {
-        saved = saved && IniWriteStringChecked(file, kOptions, QString::fromLatin1(key), value);
+    const auto write = [&](const QString &key, const QString &value) {
+        saved = saved && IniWriteStringChecked(file, settings::Options, key, value);
     };
     if (ui->CheckBox1->isChecked()) {
         // The protected form first: when it cannot be made, nothing is written.
         const bool login = ui->CheckBox2->isChecked();
         const QString password = login ? ProtectProxyPassword(ui->Edit4->text()) : QString();
-        write("ProxyCon", kTrue);
-        write("ProxyIP", ui->Edit1->text());
-        write("ProxyPort", ui->Edit2->text());
+        write(settings::ProxyCon, settings::True);
+        write(settings::ProxyIP, ui->Edit1->text());
+        write(settings::ProxyPort, ui->Edit2->text());
         if (login) {
-            write("ProxyAuth", kTrue);
-            write("ProxyLogin", ui->Edit3->text());
-            write("ProxyPassword", password);
+            write(settings::ProxyAuth, settings::True);
+            write(settings::ProxyLogin, ui->Edit3->text());
+            write(settings::ProxyPassword, password);
         } else {
-            write("ProxyAuth", QStringLiteral("False"));
+            write(settings::ProxyAuth, settings::False);
         }
     } else {
-        write("ProxyCon", QStringLiteral("False"));
-        write("ProxyIP", QString());
-        write("ProxyPort", QString());
-        write("ProxyLogin", QString());
-        write("ProxyPassword", QString());
+        write(settings::ProxyCon, settings::False);
+        write(settings::ProxyIP, QString());
+        write(settings::ProxyPort, QString());
+        write(settings::ProxyLogin, QString());
+        write(settings::ProxyPassword, QString());
     }
     if (!saved) {
         // The dialog stays open with what was typed, so that "OK" can be pressed again.

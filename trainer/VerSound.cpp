@@ -4,6 +4,7 @@
 #include "MediaPlayer.h"
 #include "MessageBox.h"
 #include "Paths.h"
+#include "PlaybackPages.h"
 #include "WavFile.h"
 
 #include <QCloseEvent>
@@ -50,10 +51,11 @@ TForm2::TForm2(QWidget *parent) : QDialog(parent)
     ui.Gauge1->setValue(0);
     ui.Gauge1->setTextVisible(false);
 
-    if (auto *main = qobject_cast<TForm1 *>(parent); main && main->MediaPlayer1)
-        MediaPlayer1 = main->MediaPlayer1;
-    else
-        MediaPlayer1 = new audio::MediaPlayer(this);
+    Player = new audio::MediaPlayer(this);
+    Player->setObjectName(QStringLiteral("Player"));
+    // The main window stops its own playback while the check records, and refuses new ones.
+    if (auto *main = qobject_cast<TForm1 *>(parent))
+        connect(this, &TForm2::RecordingChanged, main, [main](bool on) { main->Playback.SetSoundCheckRecording(on); });
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -64,14 +66,6 @@ TForm2::TForm2(QWidget *parent) : QDialog(parent)
     connect(ui.Button1, &QPushButton::clicked, this, &QDialog::close);
 }
 
-bool TForm2::CreateNewWave(const QString &NewFileName)
-{
-    if (QFileInfo::exists(NewFileName))
-        QFile::remove(NewFileName);
-    MediaPlayer1->Close();
-    return audio::WriteAnswerStart(NewFileName);
-}
-
 void TForm2::SpeedButton2Click()
 {
     try {
@@ -80,13 +74,19 @@ void TForm2::SpeedButton2Click()
         ShowMessageBox(this, windowTitle(), error.message(), MsgIcon::Error);
         return;
     }
-    CreateNewWave(TestFile());
-    MediaPlayer1->FileName = TestFile();
-    MediaPlayer1->Open();
-    MediaPlayer1->Wait = false;
-    MediaPlayer1->StartRecording();
+    SetRecStart(true); // the window's playback stops before the microphone opens
+    try {
+        CreateNewWave(*Player, TestFile());
+        Player->FileName = TestFile();
+        Player->Open();
+        Player->Wait = false;
+        Player->StartRecording();
+    } catch (...) {
+        Player->Close();
+        SetRecStart(false);
+        throw;
+    }
     CountSec = 0;
-    RecStart = true;
     PlayStart = false;
     ui.SpeedButton3->setVisible(true);
     ui.SpeedButton1->setEnabled(false);
@@ -100,7 +100,7 @@ void TForm2::SpeedButton3Click()
         CountSec = 5; // the next tick ends the recording
         return;
     }
-    MediaPlayer1->Close(); // stops what plays or records
+    Player->Close(); // stops what plays or records
     Timer1->stop();
     ui.Gauge1->setValue(0);
     ui.SpeedButton3->setVisible(false);
@@ -112,23 +112,23 @@ void TForm2::SpeedButton3Click()
 void TForm2::SpeedButton1Click()
 {
     ui.Gauge1->setValue(0);
-    MediaPlayer1->FileName = TestFile();
-    MediaPlayer1->Open();
-    MediaPlayer1->Play();
+    Player->FileName = TestFile();
+    Player->Open();
+    Player->Play();
     PlayStart = true;
     ui.SpeedButton3->setVisible(true);
     ui.SpeedButton2->setEnabled(false);
-    Percent = int(MediaPlayer1->Length() / 100);
+    Percent = int(Player->Length() / 100);
     Timer1->setInterval(100);
     Timer1->start();
 }
 
 void TForm2::Timer1Timer()
 {
-    if (!MediaPlayer1->isOpen()) {
-        // Another user of the player took it over: the dialog has nothing left to follow.
+    if (!Player->isOpen()) {
+        // The player was closed meanwhile: the dialog has nothing left to follow.
         Timer1->stop();
-        RecStart = false;
+        SetRecStart(false);
         PlayStart = false;
         ui.SpeedButton3->setVisible(false);
         ui.SpeedButton2->setEnabled(true);
@@ -137,21 +137,21 @@ void TForm2::Timer1Timer()
     }
     if (CountSec >= 5 && !PlayStart) {
         Timer1->stop();
-        MediaPlayer1->Stop();
-        MediaPlayer1->FileName = TestFile();
-        MediaPlayer1->Save();
-        MediaPlayer1->Close();
+        Player->Stop();
+        Player->FileName = TestFile();
+        Player->Save();
+        Player->Close();
         ui.SpeedButton3->setVisible(false);
         ui.SpeedButton1->setEnabled(true);
-        RecStart = false;
+        SetRecStart(false);
     } else if (!PlayStart) {
         ++CountSec;
         ui.Gauge1->setValue(qMin(100, ui.Gauge1->value() + 20));
     } else {
-        const qint64 position = MediaPlayer1->Position();
+        const qint64 position = Player->Position();
         if (Percent != 0)
             ui.Gauge1->setValue(int(qMin<qint64>(100, position / Percent)));
-        if (position == MediaPlayer1->Length())
+        if (position == Player->Length())
             SpeedButton3Click();
     }
 }
@@ -159,17 +159,17 @@ void TForm2::Timer1Timer()
 void TForm2::FormClose()
 {
     p = UserTempFolderPath();
-    if (MediaPlayer1->Mode() == audio::MediaMode::Recording) {
+    if (Player->Mode() == audio::MediaMode::Recording) {
         Timer1->stop();
-        MediaPlayer1->Stop();
-        MediaPlayer1->FileName = TestFile();
-        MediaPlayer1->Save();
-        MediaPlayer1->Close();
-        RecStart = false;
+        Player->Stop();
+        Player->FileName = TestFile();
+        Player->Save();
+        Player->Close();
+        SetRecStart(false);
     }
-    if (MediaPlayer1->Mode() == audio::MediaMode::Playing) {
+    if (Player->Mode() == audio::MediaMode::Playing) {
         Timer1->stop();
-        MediaPlayer1->Close();
+        Player->Close();
         PlayStart = false;
         ui.Gauge1->setValue(0);
     }
@@ -185,8 +185,16 @@ void TForm2::ReturnToIdle()
     ui.SpeedButton3->setVisible(false);
     ui.SpeedButton1->setEnabled(false);
     PlayStart = false;
-    RecStart = false;
+    SetRecStart(false);
     ui.SpeedButton2->setEnabled(true);
+}
+
+void TForm2::SetRecStart(bool recording)
+{
+    if (RecStart == recording)
+        return;
+    RecStart = recording;
+    emit RecordingChanged(recording);
 }
 
 void TForm2::reject() { close(); }

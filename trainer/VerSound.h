@@ -1,6 +1,6 @@
 #pragma once
-// Sound check dialog: a test recording of about five seconds and its playback, on the main
-// window's first media player.
+// Sound check dialog: a test recording of about five seconds and its playback, on a player of
+// its own.
 #include "ui_VerSound.h"
 
 #include <QDialog>
@@ -16,19 +16,17 @@ public:
 
     Ui::TForm2 ui;
     QTimer *Timer1 = nullptr; // 1000 ms while recording, 100 ms while playing
-    // The main window's MediaPlayer1 (a player of the dialog's own when it has no main window).
-    audio::MediaPlayer *MediaPlayer1 = nullptr;
+    audio::MediaPlayer *Player = nullptr; // the dialog's own, a child of it
+
+
 
     QString p;           // the user's temporary folder, ends with a separator
     int CountSec = 0;    // seconds since the recording started
     int Percent = 0;     // playback length / 100, in ms
-    bool RecStart = false;
+    bool RecStart = false; // written through SetRecStart
     bool PlayStart = false;
 
     QString TestFile() const { return p + QStringLiteral("temp.wav"); }
-    // Deletes NewFileName, closes MediaPlayer1 and writes a new file there holding one
-    // millisecond of silence. True when the file was written.
-    bool CreateNewWave(const QString &NewFileName);
 
     void SpeedButton2Click(); // record
     void SpeedButton1Click(); // play
@@ -39,11 +37,16 @@ public:
     // Escape closes the dialog like "Закрыть", with the same tidying.
     void reject() override;
 
+signals:
+    // The test recording starts (true) or has ended (false).
+    void RecordingChanged(bool recording);
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
     void ReturnToIdle();
+    void SetRecStart(bool recording);
 };
 
 extern TForm2 *Form2;

@@ -89,14 +89,14 @@ bool Latency(bool freshServer)
         const QString answer = f.form->RecDir + QStringLiteral("Answer1.wav");
         QElapsedTimer t;
         t.start();
-        f.form->StartAnswerRecording(answer);
+        f.form->Exam.StartAnswerRecording(answer);
         while (FileSize(answer) <= 44 && t.elapsed() < 3000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
         if (trial == 0)
             first = t.elapsed();
         else
             times.push_back(t.elapsed());
-        f.form->FinishAnswerRecording();
+        f.form->Exam.FinishAnswerRecording();
         Pump(200);
     }
     std::sort(times.begin(), times.end());
@@ -117,22 +117,22 @@ bool Cpu(int seconds)
         audio::LevelMeter meter([](const std::uint8_t *, std::size_t) {});
         // Warm up: the first stream of each kind loads the media back end's libraries, which
         // is start-up work, not the steady cost measured here.
-        f.form->StartAnswerRecording(f.form->RecDir + QStringLiteral("Answer1.wav"));
-        f.form->StartMelody();
+        f.form->Exam.StartAnswerRecording(f.form->RecDir + QStringLiteral("Answer1.wav"));
+        f.form->Playback.StartMelody();
         Pump(1000);
-        f.form->FinishAnswerRecording();
-        f.form->StopMelody();
+        f.form->Exam.FinishAnswerRecording();
+        f.form->Playback.StopMelody();
         const double before = CpuSeconds(RUSAGE_SELF);
         const QByteArray parts = qgetenv("BENCH_PARTS"); // to look at one part alone
         if (parts.isEmpty() || parts.contains('m'))
             meter.Start();
         if (parts.isEmpty() || parts.contains('r'))
-            f.form->StartAnswerRecording(f.form->RecDir + QStringLiteral("Answer1.wav"));
+            f.form->Exam.StartAnswerRecording(f.form->RecDir + QStringLiteral("Answer1.wav"));
         if (parts.isEmpty() || parts.contains('p'))
-            f.form->StartMelody();
+            f.form->Playback.StartMelody();
         Pump(seconds * 1000);
-        f.form->FinishAnswerRecording();
-        f.form->StopMelody();
+        f.form->Exam.FinishAnswerRecording();
+        f.form->Playback.StopMelody();
         meter.Stop();
         ours = CpuSeconds(RUSAGE_SELF) - before;
     }
@@ -163,7 +163,7 @@ bool Memory(int seconds)
 {
     Fixture f;
     const QString answer = f.form->RecDir + QStringLiteral("Answer1.wav");
-    f.form->StartAnswerRecording(answer);
+    f.form->Exam.StartAnswerRecording(answer);
     long atHalfMinute = 0, peak = 0;
     QElapsedTimer t;
     t.start();
@@ -178,7 +178,7 @@ bool Memory(int seconds)
                         rss, static_cast<long long>(FileSize(answer)));
     }
     const long end = ResidentKb();
-    f.form->FinishAnswerRecording();
+    f.form->Exam.FinishAnswerRecording();
     std::printf("memory over %d s of recording: %ld kB after the first half minute, %ld kB at the end, peak %ld kB, "
                 "answer %lld bytes (budget: growth under 4096 kB)\n",
                 seconds, atHalfMinute, end, peak, static_cast<long long>(FileSize(answer)));

@@ -27,6 +27,7 @@ public:
     }
     void PlayCue(const QString &, bool) override {}
     void StartMelody() override {}
+    void AbortAnswerRecording() override {}
     void ShowFinishPage() override {}
     qint64 OpenIntroduction(const QString &) override { return 0; }
     void PlayIntroduction() override {}
@@ -67,7 +68,7 @@ int main(int argc, char **argv)
     std::printf("tick %d ms; count-down %d ticks, answer %d ticks (about %d s)\n", tickMs, countDownTicks,
                 answerTicks, (countDownTicks + answerTicks) * tickMs / 1000);
     clock.start();
-    form.StartCountDown(2);
+    form.StartCountDown(step::Task1Answer);
     app.exec();
 
     const double beginIdealMs = countDownTicks * double(tickMs);

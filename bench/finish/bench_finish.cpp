@@ -69,7 +69,7 @@ int main(int argc, char *argv[])
     std::sort(times.begin(), times.end());
     std::printf("finish page with answers of 2, 6 and 2 minutes: median %lld ms, worst %lld ms (budget 150 ms)\n",
                 static_cast<long long>(times[times.size() / 2]), static_cast<long long>(times.back()));
-    std::printf("talk time shown: %s / %s / %s\n", form.page15.LabelTalk1->text().toUtf8().constData(),
-                form.page15.LabelTalk2->text().toUtf8().constData(), form.page15.LabelTalk3->text().toUtf8().constData());
+    std::printf("talk time shown: %s / %s / %s\n", form.Playback.finish.LabelTalk1->text().toUtf8().constData(),
+                form.Playback.finish.LabelTalk2->text().toUtf8().constData(), form.Playback.finish.LabelTalk3->text().toUtf8().constData());
     return EndProcess(0);
 }

@@ -84,7 +84,7 @@ int main(int argc, char **argv)
         // 1. Work per block: the meter's block assembly and the window's handler (level rule
         //    and gauge), fed from memory.
         audio::LevelMeter meter(
-            [&form](const std::uint8_t *data, std::size_t size) { form.OnWaveIn(data, size); });
+            [&form](const std::uint8_t *data, std::size_t size) { form.Sound.OnWaveIn(data, size); });
         const std::size_t blocks = 2000;
         const std::vector<char> stream = TestStream(blocks);
         for (std::size_t i = 0; i < 100; ++i) // warm-up
@@ -111,14 +111,14 @@ int main(int argc, char **argv)
             if (perBlockUs >= 5.0 || allocations != 0)
                 ++failures;
         }
-        std::printf("gauge shows %d\n", form.page1.Gauge1->value());
+        std::printf("gauge shows %d\n", form.Sound.form.Gauge1->value());
         form.ui.PageControl1->setCurrentIndex(1);
 
         // 2. Share of one core while the meter runs on the default microphone.
         long delivered = 0;
         audio::LevelMeter live([&](const std::uint8_t *data, std::size_t size) {
             ++delivered;
-            form.OnWaveIn(data, size);
+            form.Sound.OnWaveIn(data, size);
         });
         if (!live.Start()) {
             std::fprintf(stderr, "bench_meter: the meter did not start on the default microphone\n");

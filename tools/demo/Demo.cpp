@@ -145,12 +145,12 @@ int main(int argc, char *argv[])
 
     // The teacher's copy, and the answers themselves.
     Form1->ChooseAnswersFolder = [](QWidget *) { return outDir; };
-    Click(Form1->page15.ButtonSaveAnswers);
+    Click(Form1->Playback.finish.ButtonSaveAnswers);
     for (int k = 1; k <= 3; ++k) {
         const QString name = QStringLiteral("Answer%1.wav").arg(k);
         QFile::copy(Form1->RecDir + name, outDir + QLatin1Char('/') + name);
     }
-    Click(Form1->page15.Button20);
+    Click(Form1->Playback.finish.Button20);
     Picture(QStringLiteral("next-student"));
     Say(QStringLiteral("done"));
     delete Form1;

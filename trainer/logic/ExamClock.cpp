@@ -37,9 +37,9 @@ QString CountDownNext(int value) { return QLatin1Char('0') + QString::number(val
 QString CountDownCue(int numTask)
 {
     switch (numTask) {
-    case 1: return cue::ReadyToStart;
-    case 2:
-    case 13: return cue::StartSpeaking;
+    case step::Task1Preparation: return cue::ReadyToStart;
+    case step::Task1Answer:
+    case step::Task3Answer: return cue::StartSpeaking;
     default: return {};
     }
 }
@@ -47,12 +47,12 @@ QString CountDownCue(int numTask)
 namespace {
 // Tasks 1 and 3 first, then the two clocks of task 2.
 const TimedPhase kPhases[] = {
-    {1, page::Task1Prep, QStringLiteral("01:30"), 90, cue::Task1, QString()},
-    {2, page::Task1Rec, QStringLiteral("01:59"), 120, QString(), QStringLiteral("Answer1.wav")},
-    {12, page::Task3Prep, QStringLiteral("01:30"), 90, cue::Task3, QString()},
-    {13, page::Task3Rec, QStringLiteral("01:59"), 120, QString(), QStringLiteral("Answer3.wav")},
-    {3, page::Task2Prep, QStringLiteral("00:20"), Task2PrepTicks, cue::Task2, QString()},
-    {Task2FirstQuestionStep, page::Task2Rec, QStringLiteral("00:40"), Task2WindowTicks, cue::RecOn,
+    {step::Task1Preparation, page::Task1Prep, QStringLiteral("01:30"), 90, cue::Task1, QString()},
+    {step::Task1Answer, page::Task1Rec, QStringLiteral("01:59"), 120, QString(), QStringLiteral("Answer1.wav")},
+    {step::Task3Preparation, page::Task3Prep, QStringLiteral("01:30"), 90, cue::Task3, QString()},
+    {step::Task3Answer, page::Task3Rec, QStringLiteral("01:59"), 120, QString(), QStringLiteral("Answer3.wav")},
+    {step::Task2Preparation, page::Task2Prep, QStringLiteral("00:20"), Task2PrepTicks, cue::Task2, QString()},
+    {step::Task2Question1, page::Task2Rec, QStringLiteral("00:40"), Task2WindowTicks, cue::RecOn,
      QStringLiteral("Answer2.wav")},
 };
 constexpr int kFixedPhases = 4;
@@ -73,7 +73,7 @@ const TimedPhase &Task2Window() { return kPhases[kFixedPhases + 1]; }
 
 QString Task2SoundFile(int numTask)
 {
-    if (numTask < 4 || numTask > Task2ClosingStep)
+    if (numTask < step::Task2Introduction || numTask > step::Task2Closing)
         return {};
     return QString::number(numTask - 3) + QStringLiteral(".mp3");
 }

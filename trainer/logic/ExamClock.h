@@ -17,6 +17,22 @@ QString CountDownNext(int value);
 // The digits a count-down starts with.
 inline const QString CountDownStart = QStringLiteral("05");
 
+// The thirteen steps of a run, in their order; a step's value is its number NumTask.
+namespace step {
+enum Step : int {
+    None = 0,
+    Task1Preparation = 1,
+    Task1Answer = 2,
+    Task2Preparation = 3,
+    Task2Introduction = 4,
+    Task2Question1 = 5, // questions 1 to 6: steps 5 to 10
+    Task2Question6 = 10,
+    Task2Closing = 11,
+    Task3Preparation = 12,
+    Task3Answer = 13,
+};
+} // namespace step
+
 // Cue names as handed to the cue player (files in the "Sound" folder of the resource root).
 namespace cue {
 inline const QString ReadyToStart = QStringLiteral("Ready to Start.wav");
@@ -33,7 +49,7 @@ QString CountDownCue(int numTask);
 
 // A phase of tasks 1 and 3 that counts a fixed number of ticks on its clock and bar.
 struct TimedPhase {
-    int numTask;         // 1, 2, 12 or 13; task 2: 3 and its first question step
+    step::Step numTask;  // 1, 2, 12 or 13; task 2: 3 and its first question step
     int page;            // page index of the main window
     QString clockStart;  // clock text at the beginning
     int ticks;           // bar maximum: the phase ends on this tick
@@ -51,9 +67,6 @@ const TimedPhase &Task2Window();
 // Task 2.
 inline constexpr int Task2PrepTicks = 20;
 inline constexpr int Task2WindowTicks = 40;
-inline constexpr int Task2FirstQuestionStep = 5;
-inline constexpr int Task2LastQuestionStep = 10;
-inline constexpr int Task2ClosingStep = 11;
 // Steps 4 and 11 end at the latest this long after their file's length, even when the player
 // never reports the end.
 inline constexpr qint64 Task2EndGraceMs = 5000;

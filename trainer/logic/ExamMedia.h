@@ -9,6 +9,8 @@ public:
     virtual ~ExamMedia() = default;
     virtual void StartAnswerRecording(const QString &fileName) = 0;
     virtual void FinishAnswerRecording() = 0;
+    // A cancelled run: a recording under way ends and is kept, a task 2 question stops.
+    virtual void AbortAnswerRecording() = 0;
     virtual void PlayCue(const QString &name, bool wait) = 0;
     virtual void StartMelody() = 0;
     virtual void ShowFinishPage() = 0;

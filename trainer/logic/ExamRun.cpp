@@ -2,6 +2,8 @@
 
 #include "Errors.h"
 
+#include <QScopeGuard>
+
 #include <limits>
 
 namespace {
@@ -12,50 +14,50 @@ const QString kEndTask3Question = QStringLiteral("Do you want to end your answer
 ExamRun::ExamRun()
 {
     const int tick = ExamTickMs();
-    m_countDown.setObjectName(QStringLiteral("Timer3"));
-    m_phases.setObjectName(QStringLiteral("Timer4"));
-    for (QTimer *timer : {&m_countDown, &m_phases}) {
+    m_timer3.setObjectName(QStringLiteral("Timer3"));
+    m_timer4.setObjectName(QStringLiteral("Timer4"));
+    for (QTimer *timer : {&m_timer3, &m_timer4}) {
         timer->setTimerType(Qt::PreciseTimer);
         timer->setInterval(tick);
     }
-    QObject::connect(&m_countDown, &QTimer::timeout, &m_countDown, [this] { CountDownTick(); });
-    QObject::connect(&m_phases, &QTimer::timeout, &m_phases, [this] { Tick(); });
+    QObject::connect(&m_timer3, &QTimer::timeout, &m_timer3, [this] { Timer3Timer(); });
+    QObject::connect(&m_timer4, &QTimer::timeout, &m_timer4, [this] { Timer4Timer(); });
 }
 
 bool ExamRun::RunUnderWay() const { return StartTest || TimersRunning(); }
 
 void ExamRun::EndPhase()
 {
-    m_phases.stop();
+    m_timer4.stop();
     ++m_phaseSerial;
 }
 
 void ExamRun::Stop()
 {
-    m_countDown.stop();
+    m_timer3.stop();
     EndPhase();
 }
 
 void ExamRun::Start()
 {
-    NumTask = 1;
+    NumTask = step::Task1Preparation;
     m_view->ShowHeader(header::Task1, header::Prep13, header::Answer13);
     m_view->ShowHeaderTimes();
     m_soundFailureReported = false;
-    StartCountDown(1);
+    StartCountDown(step::Task1Preparation);
 }
 
-void ExamRun::StartCountDown(int nextStep)
+void ExamRun::StartCountDown(step::Step nextStep)
 {
-    m_phases.stop();
+    m_timer4.stop();
     NumTask = nextStep;
     m_countDownDigits = CountDownStart;
     m_view->ShowClock(page::CountDown, m_countDownDigits);
     m_view->ShowPage(page::CountDown);
-    m_countDown.start();
+    m_timer3.start();
 }
 
-void ExamRun::CountDownTick()
+void ExamRun::Timer3Timer()
 {
     const int s = CountDownValue(m_countDownDigits);
     if (s == 3) {
@@ -68,7 +70,7 @@ void ExamRun::CountDownTick()
         m_view->ShowClock(page::CountDown, m_countDownDigits);
         return;
     }
-    m_countDown.stop();
+    m_timer3.stop();
     BeginStep();
 }
 
@@ -111,38 +113,38 @@ void ExamRun::BeginPhase(const TimedPhase &phase)
     m_view->ShowPage(phase.page);
     if (!phase.startCue.isEmpty())
         m_media->PlayCue(phase.startCue, false);
-    if (phase.numTask == 1) {
+    if (phase.numTask == step::Task1Preparation) {
         m_media->StartMelody(); // reads the setting "Music"; none for 0
         StartTest = true;
     }
-    m_phases.start();
+    m_timer4.start();
     if (!phase.answerFile.isEmpty())
-        m_media->StartAnswerRecording(RecordFolder + phase.answerFile);
+        StartAnswerRecording(RecordFolder + phase.answerFile);
 }
 
-void ExamRun::Tick()
+void ExamRun::Timer4Timer()
 {
-    if (NumTask >= Task2Preparation().numTask && NumTask <= Task2ClosingStep) {
+    if (NumTask >= step::Task2Preparation && NumTask <= step::Task2Closing) {
         Task2Tick();
         return;
     }
     if (!FindTimedPhase(NumTask)) {
-        m_phases.stop();
+        m_timer4.stop();
         return;
     }
     if (!AdvancePhaseClock())
         return;
     switch (NumTask) {
-    case 1:
+    case step::Task1Preparation:
         EndPhase();
-        StartCountDown(2);
+        StartCountDown(step::Task1Answer);
         break;
-    case 2: EndTask1Answer(); break;
-    case 12:
+    case step::Task1Answer: EndTask1Answer(); break;
+    case step::Task3Preparation:
         EndPhase();
-        StartCountDown(13);
+        StartCountDown(step::Task3Answer);
         break;
-    case 13: EndTask3Answer(); break;
+    case step::Task3Answer: EndTask3Answer(); break;
     default: break;
     }
 }
@@ -151,28 +153,70 @@ void ExamRun::EndTask1Answer()
 {
     // The phase ends first: finishing the recording may let other events run.
     EndPhase();
-    m_media->FinishAnswerRecording();
+    FinishAnswerRecording();
     m_view->ShowHeader(header::Task2, header::Prep2, header::Answer2);
-    StartCountDown(3);
+    StartCountDown(step::Task2Preparation);
 }
 
 void ExamRun::EndTask3Answer()
 {
     EndPhase();
-    m_media->ShowFinishPage();
+    StartTest = false;
+    m_media->ShowFinishPage(); // it ends the recording (Finish)
 }
 
-void ExamRun::EndAnswer(int step)
+void ExamRun::Finish()
 {
-    if (step != 2 && step != 13)
+    FinishAnswerRecording();
+    EndPhase();
+    StartTest = false;
+}
+
+void ExamRun::Cancel()
+{
+    Stop();
+    AbortAnswerRecording();
+    StartTest = false;
+}
+
+void ExamRun::StartAnswerRecording(const QString &fileName)
+{
+    Recording = true;
+    try {
+        m_media->StartAnswerRecording(fileName);
+    } catch (...) {
+        // A recording that did not start leaves nothing busy behind.
+        Recording = false;
+        throw;
+    }
+}
+
+void ExamRun::FinishAnswerRecording()
+{
+    const auto clear = qScopeGuard([this] { Recording = false; });
+    m_media->FinishAnswerRecording();
+}
+
+void ExamRun::AbortAnswerRecording()
+{
+    if (!Recording)
         return;
-    if (NumTask != step || !m_phases.isActive())
+    const auto clear = qScopeGuard([this] { Recording = false; });
+    m_media->AbortAnswerRecording();
+}
+
+void ExamRun::EndAnswer(step::Step step)
+{
+    if (step != step::Task1Answer && step != step::Task3Answer)
+        return;
+    if (NumTask != step || !m_timer4.isActive())
         return;
     // The phase goes on while the question is open; Yes acts only on the phase that was asked about.
     const quint64 askedIn = m_phaseSerial;
-    if (!m_view->ConfirmEndAnswer(step == 2 ? kEndTask1Question : kEndTask3Question) || askedIn != m_phaseSerial)
+    if (!m_view->ConfirmEndAnswer(step == step::Task1Answer ? kEndTask1Question : kEndTask3Question)
+        || askedIn != m_phaseSerial)
         return;
-    if (step == 2)
+    if (step == step::Task1Answer)
         EndTask1Answer();
     else
         EndTask3Answer();
@@ -187,12 +231,12 @@ bool ExamRun::Task2StepOverdue()
 
 void ExamRun::Task2Tick()
 {
-    if (NumTask == Task2Preparation().numTask) {
+    if (NumTask == step::Task2Preparation) {
         if (AdvancePhaseClock())
             StartTask2Introduction();
         return;
     }
-    if (NumTask == 4) {
+    if (NumTask == step::Task2Introduction) {
         const qint64 position = m_media->IntroductionPosition();
         ShowPhaseGauge(int(qBound(qint64(0), position, qint64(m_gaugeMaximum))));
         const bool overdue = Task2StepOverdue();
@@ -200,7 +244,7 @@ void ExamRun::Task2Tick()
             EndTask2Introduction();
         return;
     }
-    if (NumTask == Task2ClosingStep) {
+    if (NumTask == step::Task2Closing) {
         const bool overdue = Task2StepOverdue();
         if ((m_questionOpen && m_media->QuestionStopped()) || overdue)
             EndTask2Closing();
@@ -211,11 +255,11 @@ void ExamRun::Task2Tick()
     if (m_questionOpen && m_media->QuestionStopped()) {
         // The question has been played: the cue tells the student to answer. Its length is not
         // part of the window.
-        m_phases.stop();
+        m_timer4.stop();
         m_questionOpen = false;
         m_media->CloseQuestion();
         m_media->PlayCue(cue::RecOn, true);
-        m_phases.start();
+        m_timer4.start();
     }
     if (AdvancePhaseClock())
         EndTask2Window();
@@ -224,7 +268,7 @@ void ExamRun::Task2Tick()
 void ExamRun::StartTask2Introduction()
 {
     EndPhase();
-    NumTask = 4;
+    NumTask = step::Task2Introduction;
     m_view->ShowTitle(header::Assistant);
     // The introduction's bar follows the player; the clock is hidden and ready for the next run.
     ShowPhaseGauge(0);
@@ -246,7 +290,7 @@ void ExamRun::StartTask2Introduction()
         m_media->CloseIntroduction();
     Recording = true;
     m_task2StepStartMs = m_media->NowMs();
-    m_phases.start();
+    m_timer4.start();
 }
 
 void ExamRun::EndTask2Introduction()
@@ -263,19 +307,19 @@ void ExamRun::EndTask2Introduction()
     m_gaugeMaximum = window.ticks;
     ShowPhaseGauge(0);
     ShowPhaseClock(window.clockStart);
-    m_media->StartAnswerRecording(RecordFolder + window.answerFile);
+    StartAnswerRecording(RecordFolder + window.answerFile);
     m_view->ShowPage(window.page);
     PlayTask2Sound(NumTask);
     m_questionOpen = true;
-    m_phases.start();
+    m_timer4.start();
 }
 
 void ExamRun::EndTask2Window()
 {
     const TimedPhase &window = Task2Window();
     EndPhase();
-    ++NumTask;
-    if (NumTask <= Task2LastQuestionStep) {
+    NumTask = step::Step(NumTask + 1);
+    if (NumTask <= step::Task2Question6) {
         m_media->PlayCue(window.startCue, false);
         m_view->ShowTitle(Task2QuestionTitle(NumTask - window.numTask + 1));
     } else {
@@ -286,14 +330,14 @@ void ExamRun::EndTask2Window()
     m_questionOpen = false;
     const qint64 length = PlayTask2Sound(NumTask);
     m_questionOpen = true;
-    if (NumTask == Task2ClosingStep) {
+    if (NumTask == step::Task2Closing) {
         m_task2FileMs = length;
         m_task2StepStartMs = m_media->NowMs();
     }
-    m_phases.start();
+    m_timer4.start();
 }
 
-qint64 ExamRun::PlayTask2Sound(int numTask)
+qint64 ExamRun::PlayTask2Sound(step::Step numTask)
 {
     try {
         return m_media->PlayQuestion(SoundFolder + Task2SoundFile(numTask));
@@ -319,7 +363,7 @@ void ExamRun::EndTask2Closing()
     EndPhase();
     m_questionOpen = false;
     m_media->CloseQuestion();
-    m_media->FinishAnswerRecording(); // "Answer2.wav" is complete
+    FinishAnswerRecording(); // "Answer2.wav" is complete
     m_view->ShowHeader(header::Task3, header::Prep13, header::Answer13);
-    StartCountDown(12);
+    StartCountDown(step::Task3Preparation);
 }

@@ -46,30 +46,41 @@ public:
     QString RecordFolder;
     QString SoundFolder;
 
-    int NumTask = 0;        // the step of the run, 1 to 13
-    bool StartTest = false; // from step 1 to the finish page
+    // The run's state. Only the run writes it; the window and the tests read it.
+    step::Step NumTask = step::None; // the step of the run (kept during the count-down before it)
+    bool StartTest = false; // from the beginning of step 1 to the finish page (or a cancel)
     bool Recording = false; // an answer is recorded (or the task 2 introduction plays)
 
     // Count-down (one tick a second, ORVIK_TICK_MS in tests) and phases; they never run together.
-    QTimer &CountDownTimer() { return m_countDown; }
-    QTimer &PhaseTimer() { return m_phases; }
+    QTimer &Timer3() { return m_timer3; }
+    QTimer &Timer4() { return m_timer4; }
     // From "Start Test" to the finish page (or a cancel): a count-down or a phase is running.
     bool RunUnderWay() const;
-    bool TimersRunning() const { return m_countDown.isActive() || m_phases.isActive(); }
+    bool TimersRunning() const { return m_timer3.isActive() || m_timer4.isActive(); }
 
     // Step 1 and the task 1 header, then the count-down.
     void Start();
     // NumTask := nextStep, "05" on the count-down page, that page, the count-down on.
-    void StartCountDown(int nextStep);
-    void CountDownTick();
-    void Tick(); // one phase tick, by NumTask
+    void StartCountDown(step::Step nextStep);
+    void Timer3Timer(); // one count-down tick
+    void Timer4Timer(); // one phase tick, by NumTask
     // "End Answer" on the answer page of step 2 or 13: asks, and on Yes ends the answer, unless
     // its phase has ended meanwhile.
-    void EndAnswer(int step);
+    void EndAnswer(step::Step step);
     // Ends the running phase: its timer stops and a confirmation asked during it is void.
     void EndPhase();
     // Stops both timers (a cancelled run must not go on).
     void Stop();
+    // The finish page is reached: the recording ends, the phase stops, the run is over.
+    void Finish();
+    // A run cancelled by the student: the timers stop, an answer being recorded is kept as far
+    // as it got, the run is over.
+    void Cancel();
+
+    // The recorder of the answers, with the flag Recording.
+    void StartAnswerRecording(const QString &fileName);
+    void FinishAnswerRecording();
+    void AbortAnswerRecording();
 
 private:
     void BeginStep(); // end of a count-down: the step NumTask begins
@@ -86,14 +97,14 @@ private:
     void EndTask2Closing();
     // Plays the task 2 sound of `numTask` on the question player; its length in ms, 0 when it
     // could not be opened (reported once per run).
-    qint64 PlayTask2Sound(int numTask);
+    qint64 PlayTask2Sound(step::Step numTask);
     void ReportSoundFailure(const QString &message);
     bool Task2StepOverdue();
 
     ExamView *m_view = nullptr;
     std::unique_ptr<ExamMedia> m_media;
-    QTimer m_countDown;
-    QTimer m_phases;
+    QTimer m_timer3;
+    QTimer m_timer4;
     QString m_countDownDigits;
     int m_phasePage = -1;          // page whose clock and gauge the running phase counts on
     QString m_phaseClock;

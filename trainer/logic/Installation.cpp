@@ -1,5 +1,7 @@
 #include "Installation.h"
 
+#include "SettingsKeys.h"
+
 #include "FileAccess.h"
 #include "Paths.h"
 #include "Tolmira.h"
@@ -74,7 +76,7 @@ QString PackageResourceFolder(const QString &programFolder)
 
 QString ResourceRoot(const QString &settingsFile, const QString &dataDir, const QString &packageFolder)
 {
-    const QString own = IniReadString(settingsFile, QStringLiteral("options"), QStringLiteral("RootDir"), QString());
+    const QString own = IniReadString(settingsFile, settings::Options, settings::RootDir, QString());
     if (!own.isEmpty())
         return WithTrailingSeparator(own);
     if (!packageFolder.isEmpty())

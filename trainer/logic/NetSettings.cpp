@@ -1,5 +1,7 @@
 #include "NetSettings.h"
 
+#include "SettingsKeys.h"
+
 #include "Errors.h"
 #include "Protect.h"
 #include "StoredSecret.h"
@@ -12,9 +14,6 @@
 #include <algorithm>
 
 namespace {
-const QString kOptions = QStringLiteral("options");
-const QString kInstall = QStringLiteral("install");
-const QString kTrue = QStringLiteral("True");
 const QString kDefaultVendorHost = QStringLiteral("www.orvik-soft.ru");
 const QString kDefaultSupportMail = QStringLiteral("support@orvik-soft.ru");
 
@@ -30,20 +29,20 @@ bool HasControlCharacters(const QString &text)
 net::ProxySettings ProxyForClient(const QString &settingsFile)
 {
     net::ProxySettings proxy;
-    if (IniReadString(settingsFile, kOptions, QStringLiteral("ProxyCon"), QStringLiteral("False")) != kTrue)
+    if (IniReadString(settingsFile, settings::Options, settings::ProxyCon, settings::False) != settings::True)
         return proxy;
-    proxy.host = IniReadString(settingsFile, kOptions, QStringLiteral("ProxyIP"), QStringLiteral("127.0.0.1"));
-    proxy.port = IniReadInteger(settingsFile, kOptions, QStringLiteral("ProxyPort"), 3128);
+    proxy.host = IniReadString(settingsFile, settings::Options, settings::ProxyIP, QStringLiteral("127.0.0.1"));
+    proxy.port = IniReadInteger(settingsFile, settings::Options, settings::ProxyPort, 3128);
     if (proxy.host.isEmpty()) {
         // An empty proxy host means no proxy.
         proxy.port = 0;
     }
-    if (IniReadString(settingsFile, kOptions, QStringLiteral("ProxyAuth"), QStringLiteral("False")) != kTrue)
+    if (IniReadString(settingsFile, settings::Options, settings::ProxyAuth, settings::False) != settings::True)
         return proxy;
     proxy.basicAuth = true;
-    proxy.user = IniReadString(settingsFile, kOptions, QStringLiteral("ProxyLogin"), QString());
+    proxy.user = IniReadString(settingsFile, settings::Options, settings::ProxyLogin, QString());
     proxy.password = ReadProxyPassword(
-        IniReadString(settingsFile, kOptions, QStringLiteral("ProxyPassword"), QString()));
+        IniReadString(settingsFile, settings::Options, settings::ProxyPassword, QString()));
     return proxy;
 }
 
@@ -75,7 +74,7 @@ QString ProtectProxyPassword(const QString &password)
 
 QString VendorHost(const QString &settingsFile)
 {
-    const QString host = IniReadString(settingsFile, kInstall, QStringLiteral("VendorHost"), kDefaultVendorHost);
+    const QString host = IniReadString(settingsFile, settings::Install, settings::VendorHost, kDefaultVendorHost);
     // A host name (with an optional port from 1 to 65535) only, so that the setting cannot turn
     // the address into another one.
     static const QRegularExpression hostRule(QStringLiteral("^[A-Za-z0-9.-]+(?::([0-9]{1,5}))?$"));
@@ -97,7 +96,7 @@ QString VendorUrl(const QString &settingsFile, const QString &path)
 
 QString ExtraCaFile(const QString &settingsFile)
 {
-    return IniReadString(settingsFile, kInstall, QStringLiteral("CAFile"), QString());
+    return IniReadString(settingsFile, settings::Install, settings::CAFile, QString());
 }
 
 QList<net::Header> VendorRequestHeaders(const QString &settingsFile)
@@ -119,7 +118,7 @@ QList<net::Header> VendorRequestHeaders(const QString &settingsFile)
 QString VendorSiteUrl(const QString &settingsFile)
 {
     const QString fallback = VendorUrl(settingsFile, QStringLiteral("/"));
-    const QString value = IniReadString(settingsFile, kInstall, QStringLiteral("SiteUrl"), fallback).trimmed();
+    const QString value = IniReadString(settingsFile, settings::Install, settings::SiteUrl, fallback).trimmed();
     // Only a web address goes to the browser, never a local file or another handler's scheme.
     const QUrl url(value, QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty()
@@ -130,7 +129,7 @@ QString VendorSiteUrl(const QString &settingsFile)
 
 QString VendorSupportMail(const QString &settingsFile)
 {
-    QString mail = IniReadString(settingsFile, kInstall, QStringLiteral("SupportMail"), kDefaultSupportMail);
+    QString mail = IniReadString(settingsFile, settings::Install, settings::SupportMail, kDefaultSupportMail);
     // Control characters (a lone CR, NUL, ...) are blanks: the label shows one clean line.
     for (QChar &c : mail)
         if (c.category() == QChar::Other_Control)

@@ -88,7 +88,7 @@ struct FinishRows {
 
 TEST_F(MainAudio, MusicPageAndSoundCheckAtStart)
 {
-    Ui::Page2Music &p = form->page2;
+    Ui::Page2Music &p = form->Playback.music;
     EXPECT_EQ(p.Label6->text(), "Выбор фоновой мелодии");
     const QStringList lines = p.Memo1->toPlainText().split('\n');
     ASSERT_EQ(lines.size(), 7);
@@ -102,9 +102,9 @@ TEST_F(MainAudio, MusicPageAndSoundCheckAtStart)
     for (QSlider *slider : {p.TrackBar3, p.TrackBar4, p.TrackBar5})
         EXPECT_FALSE(slider->isEnabled());
     EXPECT_EQ(p.SpeedButton5->geometry(), p.SpeedButton1->geometry());
-    EXPECT_EQ(form->Timer2->interval(), 1000);
-    EXPECT_EQ(form->MusicTimer->interval(), 500);
-    EXPECT_FALSE(form->Timer2->isActive());
+    EXPECT_EQ(form->Playback.Timer2->interval(), 1000);
+    EXPECT_EQ(form->Playback.MusicTimer->interval(), 500);
+    EXPECT_FALSE(form->Playback.Timer2->isActive());
     // Clicking the chosen melody again keeps it chosen.
     QTest::mouseClick(p.RadioButton1, Qt::LeftButton);
     EXPECT_TRUE(p.RadioButton1->isChecked());
@@ -128,35 +128,35 @@ TEST_F(MainAudio, AnswerRecordingThroughTheWindow)
     const QString answer = form->RecDir + "Answer1.wav";
     WriteFileBytes(answer, QByteArray(100000, 'x')); // a file of an earlier run
 
-    form->StartAnswerRecording(answer);
-    EXPECT_TRUE(form->Recording);
-    EXPECT_EQ(form->MediaPlayer2->Mode(), MediaMode::Recording);
+    form->Exam.StartAnswerRecording(answer);
+    EXPECT_TRUE(form->Exam.Recording);
+    EXPECT_EQ(form->Playback.MediaPlayer2->Mode(), MediaMode::Recording);
     rig::Pump(200);
     rig::FeedMicrophone(speech);
     rig::Pump(300);
-    form->FinishAnswerRecording();
-    EXPECT_FALSE(form->Recording);
-    EXPECT_FALSE(form->MediaPlayer2->isOpen());
+    form->Exam.FinishAnswerRecording();
+    EXPECT_FALSE(form->Exam.Recording);
+    EXPECT_FALSE(form->Playback.MediaPlayer2->isOpen());
     const int length = GetWaveLength(answer);
     EXPECT_GE(length, speechMs);
     EXPECT_LT(length, speechMs + 2500);
     EXPECT_GT(rig::Rms(audio::ReadWavSamples(answer)), 0.02);
 
     // Cancelling a run during an answer saves it before anything else happens.
-    form->StartAnswerRecording(answer);
+    form->Exam.StartAnswerRecording(answer);
     rig::Pump(1200);
-    form->AbortAnswerRecording();
-    EXPECT_FALSE(form->MediaPlayer2->isOpen());
+    form->Exam.AbortAnswerRecording();
+    EXPECT_FALSE(form->Playback.MediaPlayer2->isOpen());
     EXPECT_GE(GetWaveLength(answer), 900);
 }
 
 TEST_F(MainAudio, RecordingThatCannotStartLeavesNothingBusy)
 {
     const QString answer = form->RecDir + "no such folder/Answer1.wav";
-    EXPECT_THROW(form->StartAnswerRecording(answer), audio::MediaPlayerError);
-    EXPECT_FALSE(form->Recording);
-    EXPECT_FALSE(form->MediaPlayer2->isOpen());
-    EXPECT_NO_THROW(form->FinishAnswerRecording());
+    EXPECT_THROW(form->Exam.StartAnswerRecording(answer), audio::MediaPlayerError);
+    EXPECT_FALSE(form->Exam.Recording);
+    EXPECT_FALSE(form->Playback.MediaPlayer2->isOpen());
+    EXPECT_NO_THROW(form->Exam.FinishAnswerRecording());
     try {
         GetWaveLength(answer);
         FAIL() << "no exception";
@@ -169,10 +169,10 @@ TEST_F(MainAudio, PreviewsOfTheMusicPage)
 {
     MakeMelody(1, 20);
     MakeMelody(2, 20);
-    Ui::Page2Music &p = form->page2;
+    Ui::Page2Music &p = form->Playback.music;
     rig::Listener listener;
     QTest::mouseClick(p.SpeedButton1, Qt::LeftButton);
-    EXPECT_TRUE(form->MusicPlay);
+    EXPECT_TRUE(form->Playback.MusicPlay);
     EXPECT_FALSE(p.SpeedButton5->isHidden());
     EXPECT_TRUE(p.TrackBar3->isEnabled());
     EXPECT_NEAR(p.TrackBar3->maximum(), 20000, 200);
@@ -185,40 +185,41 @@ TEST_F(MainAudio, PreviewsOfTheMusicPage)
     EXPECT_EQ(p.TrackBar3->value(), 0);
     EXPECT_FALSE(p.TrackBar3->isEnabled());
     EXPECT_FALSE(p.SpeedButton6->isHidden());
-    EXPECT_TRUE(form->MediaPlayer1->OpenedFile().endsWith("2.mp3"));
+    EXPECT_TRUE(form->Playback.MediaPlayer1->OpenedFile().endsWith("2.mp3"));
     rig::Pump(800);
     EXPECT_GT(rig::Rms(listener.stop()), 0.02);
 
     // Choosing a melody and leaving with "Далее >>" stops the preview and stores the choice.
     QTest::mouseClick(p.RadioButton3, Qt::LeftButton);
     EXPECT_FALSE(p.RadioButton1->isChecked());
-    EXPECT_EQ(form->ChosenMelody(), "3");
+    EXPECT_EQ(form->Playback.ChosenMelody(), "3");
     QTest::mouseClick(p.Button2, Qt::LeftButton);
-    EXPECT_FALSE(form->MusicPlay);
-    EXPECT_FALSE(form->MediaPlayer1->isOpen());
+    EXPECT_FALSE(form->Playback.MusicPlay);
+    EXPECT_FALSE(form->Playback.MediaPlayer1->isOpen());
     EXPECT_TRUE(p.SpeedButton6->isHidden());
     EXPECT_EQ(IniReadString(form->SettingsFile(), "options", "Music", ""), "3");
     QTest::mouseClick(p.RadioButton4, Qt::LeftButton);
-    EXPECT_EQ(form->ChosenMelody(), "0");
+    EXPECT_EQ(form->Playback.ChosenMelody(), "0");
 }
 
-TEST_F(MainAudio, SoundCheckTakingThePlayerOverEndsThePreviewCleanly)
+TEST_F(MainAudio, SoundCheckRecordingEndsThePreviewCleanly)
 {
     MakeMelody(1, 20);
-    Ui::Page2Music &p = form->page2;
+    Ui::Page2Music &p = form->Playback.music;
     QTest::mouseClick(p.SpeedButton1, Qt::LeftButton);
-    ASSERT_TRUE(form->MusicPlay);
+    ASSERT_TRUE(form->Playback.MusicPlay);
     TForm2 dialog(form);
     dialog.show();
-    QTest::mouseClick(dialog.ui.SpeedButton2, Qt::LeftButton); // records on MediaPlayer1
-    EXPECT_EQ(form->MediaPlayer1->Mode(), MediaMode::Recording);
-    // At the monitor's next tick the preview row gives up the player it no longer has.
-    ASSERT_TRUE(rig::PumpUntil([&] { return !form->MusicPlay; }, 1500));
+    QTest::mouseClick(dialog.ui.SpeedButton2, Qt::LeftButton); // records on the dialog's own player
+    EXPECT_EQ(dialog.Player->Mode(), MediaMode::Recording);
+    // The preview stops before the check's microphone opens, and its row is reset.
+    EXPECT_FALSE(form->Playback.MusicPlay);
+    EXPECT_FALSE(form->Playback.MediaPlayer1->isOpen());
     EXPECT_TRUE(p.SpeedButton5->isHidden());
     EXPECT_FALSE(p.TrackBar3->isEnabled());
     // Leaving the page does not touch the dialog's recording.
     QTest::mouseClick(p.Button2, Qt::LeftButton);
-    EXPECT_EQ(form->MediaPlayer1->Mode(), MediaMode::Recording);
+    EXPECT_EQ(dialog.Player->Mode(), MediaMode::Recording);
     ASSERT_TRUE(rig::PumpUntil([&] { return !dialog.RecStart; }, 8000));
     EXPECT_GT(GetWaveLength(dialog.TestFile()), 5000);
     dialog.close();
@@ -227,16 +228,16 @@ TEST_F(MainAudio, SoundCheckTakingThePlayerOverEndsThePreviewCleanly)
 
 TEST_F(MainAudio, MelodyThatCannotBeOpenedLeavesTheRowReset)
 {
-    Ui::Page2Music &p = form->page2;
+    Ui::Page2Music &p = form->Playback.music;
     QTest::mouseClick(p.SpeedButton3, Qt::LeftButton); // no Music/3.mp3
     ASSERT_EQ(boxes.boxes.size(), 1u);
-    EXPECT_FALSE(form->MusicPlay);
+    EXPECT_FALSE(form->Playback.MusicPlay);
     EXPECT_TRUE(p.SpeedButton7->isHidden());
     EXPECT_FALSE(p.TrackBar5->isEnabled());
-    EXPECT_FALSE(form->MediaPlayer1->isOpen());
+    EXPECT_FALSE(form->Playback.MediaPlayer1->isOpen());
     // The next handlers find a closed player and do not fail.
     QTest::mouseClick(p.Button1, Qt::LeftButton);
-    form->StopAnswerPlayback();
+    form->Playback.StopAnswerPlayback();
     EXPECT_EQ(boxes.boxes.size(), 1u);
 }
 
@@ -244,52 +245,52 @@ TEST_F(MainAudio, MelodyOfARunLoopsAndTheSpaceBarSwitchesIt)
 {
     MakeMelody(2, 2.0);
     IniWriteString(form->SettingsFile(), "options", "Music", "2");
-    form->page2.RadioButton2->setChecked(true);
-    form->page2.RadioButton1->setChecked(false);
-    form->StartTest = true;
-    form->StartMelody();
-    EXPECT_TRUE(form->MusicPlay);
-    EXPECT_TRUE(form->MusicTimer->isActive());
+    form->Playback.music.RadioButton2->setChecked(true);
+    form->Playback.music.RadioButton1->setChecked(false);
+    form->Exam.StartTest = true;
+    form->Playback.StartMelody();
+    EXPECT_TRUE(form->Playback.MusicPlay);
+    EXPECT_TRUE(form->Playback.MusicTimer->isActive());
 
     // Past the end of the two-second melody it plays again from its start.
     rig::Listener listener;
     rig::Pump(3500);
-    EXPECT_EQ(form->MediaPlayer1->Mode(), MediaMode::Playing);
-    EXPECT_LT(form->MediaPlayer1->Position(), 2000);
+    EXPECT_EQ(form->Playback.MediaPlayer1->Mode(), MediaMode::Playing);
+    EXPECT_LT(form->Playback.MediaPlayer1->Position(), 2000);
     const QList<double> windows = rig::WindowRms(listener.stop(), 500);
     ASSERT_GE(windows.size(), 6);
     EXPECT_GT(windows.last(), 0.05); // sounding after the first end
 
     // Space: off.
     QTest::keyClick(form, Qt::Key_Space);
-    EXPECT_FALSE(form->MusicPlay);
-    EXPECT_FALSE(form->MediaPlayer1->isOpen());
-    EXPECT_FALSE(form->MusicTimer->isActive());
+    EXPECT_FALSE(form->Playback.MusicPlay);
+    EXPECT_FALSE(form->Playback.MediaPlayer1->isOpen());
+    EXPECT_FALSE(form->Playback.MusicTimer->isActive());
     // Space again: on, from the beginning.
     QTest::keyClick(form, Qt::Key_Space);
-    EXPECT_TRUE(form->MusicPlay);
-    EXPECT_EQ(form->MediaPlayer1->Mode(), MediaMode::Playing);
-    EXPECT_LT(form->MediaPlayer1->Position(), 500);
+    EXPECT_TRUE(form->Playback.MusicPlay);
+    EXPECT_EQ(form->Playback.MediaPlayer1->Mode(), MediaMode::Playing);
+    EXPECT_LT(form->Playback.MediaPlayer1->Position(), 500);
 
-    form->StartTest = false;
-    form->StopMelody();
-    EXPECT_FALSE(form->MusicPlay);
-    EXPECT_FALSE(form->MediaPlayer1->isOpen());
+    form->Exam.StartTest = false;
+    form->Playback.StopMelody();
+    EXPECT_FALSE(form->Playback.MusicPlay);
+    EXPECT_FALSE(form->Playback.MediaPlayer1->isOpen());
     // Outside a run the space bar does nothing.
     QTest::keyClick(form, Qt::Key_Space);
-    EXPECT_FALSE(form->MusicPlay);
+    EXPECT_FALSE(form->Playback.MusicPlay);
 }
 
 TEST_F(MainAudio, NoMelodyChosenMeansNoMelodyAndNoSpaceBar)
 {
     IniWriteString(form->SettingsFile(), "options", "Music", "0");
-    form->page2.RadioButton4->setChecked(true);
-    form->page2.RadioButton1->setChecked(false);
-    form->StartTest = true;
-    form->StartMelody();
+    form->Playback.music.RadioButton4->setChecked(true);
+    form->Playback.music.RadioButton1->setChecked(false);
+    form->Exam.StartTest = true;
+    form->Playback.StartMelody();
     QTest::keyClick(form, Qt::Key_Space);
-    EXPECT_FALSE(form->MusicPlay);
-    EXPECT_FALSE(form->MediaPlayer1->isOpen());
+    EXPECT_FALSE(form->Playback.MusicPlay);
+    EXPECT_FALSE(form->Playback.MediaPlayer1->isOpen());
     EXPECT_TRUE(boxes.boxes.empty());
 }
 
@@ -305,8 +306,8 @@ TEST_F(MainAudio, AnswerPlayedToItsEndResetsItsRow)
     ASSERT_TRUE(rig::PumpUntil([&] { return p.stop[0]->isHidden(); }, 4000));
     EXPECT_EQ(p.slider[0]->value(), 0);
     EXPECT_FALSE(p.slider[0]->isEnabled());
-    EXPECT_FALSE(form->MusicPlay);
-    EXPECT_FALSE(form->Timer2->isActive());
+    EXPECT_FALSE(form->Playback.MusicPlay);
+    EXPECT_FALSE(form->Playback.Timer2->isActive());
     EXPECT_GT(rig::Rms(listener.stop()), 0.05);
 }
 
@@ -319,23 +320,23 @@ TEST_F(MainAudio, DraggingAnAnswerSliderForwardSeeks)
     QTest::mouseClick(p.play[1], Qt::LeftButton);
     rig::Pump(300);
     p.slider[1]->setValue(6000);
-    ASSERT_TRUE(rig::PumpUntil([&] { return form->MediaPlayer1->Position() >= 6000; }, 1500))
-        << form->MediaPlayer1->Position() << " slider " << p.slider[1]->value() << " max " << p.slider[1]->maximum();
-    EXPECT_EQ(form->MediaPlayer1->Mode(), MediaMode::Playing);
+    ASSERT_TRUE(rig::PumpUntil([&] { return form->Playback.MediaPlayer1->Position() >= 6000; }, 1500))
+        << form->Playback.MediaPlayer1->Position() << " slider " << p.slider[1]->value() << " max " << p.slider[1]->maximum();
+    EXPECT_EQ(form->Playback.MediaPlayer1->Mode(), MediaMode::Playing);
     // Another answer takes over, and "Завершить" stops it.
     QTest::mouseClick(p.play[2], Qt::LeftButton);
     EXPECT_TRUE(p.stop[1]->isHidden());
     EXPECT_FALSE(p.stop[2]->isHidden());
-    form->StopAnswerPlayback();
+    form->Playback.StopAnswerPlayback();
     EXPECT_TRUE(p.stop[2]->isHidden());
-    EXPECT_FALSE(form->MusicPlay);
-    EXPECT_FALSE(form->MediaPlayer1->isOpen());
+    EXPECT_FALSE(form->Playback.MusicPlay);
+    EXPECT_FALSE(form->Playback.MediaPlayer1->isOpen());
     // An answer that is missing leaves its row reset.
     QFile::remove(form->RecDir + "Answer1.wav");
     QTest::mouseClick(p.play[0], Qt::LeftButton);
     EXPECT_EQ(boxes.boxes.size(), 1u);
     EXPECT_TRUE(p.stop[0]->isHidden());
-    EXPECT_FALSE(form->MusicPlay);
+    EXPECT_FALSE(form->Playback.MusicPlay);
 }
 
 TEST_F(MainAudio, CuesFromTheSoundFolder)
@@ -352,7 +353,8 @@ TEST_F(MainAudio, CuesFromTheSoundFolder)
 TEST_F(MainAudio, SoundCheckRecordsAboutSixSecondsPlaysItAndDeletesItOnClose)
 {
     TForm2 dialog(form);
-    EXPECT_EQ(dialog.MediaPlayer1, form->MediaPlayer1);
+    ASSERT_NE(dialog.Player, nullptr);
+    EXPECT_NE(dialog.Player, form->Playback.MediaPlayer1); // the dialog's own player
     QTemporaryDir dir;
     const QString speech = dir.filePath("speech.wav");
     rig::MakeSpeech(speech, "Ivan Petrov, class nine B");
@@ -399,7 +401,8 @@ TEST_F(MainAudio, SoundCheckRecordsAboutSixSecondsPlaysItAndDeletesItOnClose)
     QTest::mouseClick(dialog.ui.Button1, Qt::LeftButton);
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_FALSE(QFile::exists(test));
-    EXPECT_FALSE(form->MediaPlayer1->isOpen());
+    EXPECT_FALSE(dialog.Player->isOpen());
+    EXPECT_FALSE(form->Playback.MediaPlayer1->isOpen());
     EXPECT_FALSE(dialog.ui.SpeedButton1->isEnabled());
 
     // Escape tidies up like "Закрыть".
@@ -409,11 +412,12 @@ TEST_F(MainAudio, SoundCheckRecordsAboutSixSecondsPlaysItAndDeletesItOnClose)
     QTest::keyClick(&dialog, Qt::Key_Escape);
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_FALSE(QFile::exists(test));
-    EXPECT_FALSE(form->MediaPlayer1->isOpen());
+    EXPECT_FALSE(dialog.Player->isOpen());
+    EXPECT_FALSE(form->Playback.MediaPlayer1->isOpen());
     EXPECT_TRUE(boxes.boxes.empty()) << boxes.texts().toStdString();
 }
 
-// While the sound check records on MediaPlayer1, a melody preview or an answer's playback is
+// While the sound check records on its own player, a melody preview or an answer's playback is
 // refused with a message: the check's recording is its own and plays afterwards.
 TEST_F(MainAudio, PlaybackDuringTheSoundCheckRecordingIsRefused)
 {
@@ -427,12 +431,12 @@ TEST_F(MainAudio, PlaybackDuringTheSoundCheckRecordingIsRefused)
     TForm2 dialog(form);
     dialog.show();
     QTest::mouseClick(dialog.ui.SpeedButton2, Qt::LeftButton);
-    ASSERT_EQ(form->MediaPlayer1->Mode(), MediaMode::Recording);
+    ASSERT_EQ(dialog.Player->Mode(), MediaMode::Recording);
     auto feed = rig::StartFeedingMicrophone(speech);
     rig::Pump(1200);
 
     struct Case { const char *name; QToolButton *play; QToolButton *stop; };
-    const Case cases[] = {{"melody preview", form->page2.SpeedButton1, form->page2.SpeedButton5},
+    const Case cases[] = {{"melody preview", form->Playback.music.SpeedButton1, form->Playback.music.SpeedButton5},
                           {"answer playback", rows.play[0], rows.stop[0]}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -440,9 +444,10 @@ TEST_F(MainAudio, PlaybackDuringTheSoundCheckRecordingIsRefused)
         QTest::mouseClick(c.play, Qt::LeftButton);
         ASSERT_EQ(boxes.boxes.size(), before + 1);
         EXPECT_EQ(boxes.boxes.back().icon, MsgIcon::Information);
-        EXPECT_EQ(form->MediaPlayer1->Mode(), MediaMode::Recording);
-        EXPECT_EQ(form->MediaPlayer1->OpenedFile(), dialog.TestFile());
-        EXPECT_FALSE(form->MusicPlay);
+        EXPECT_EQ(dialog.Player->Mode(), MediaMode::Recording);
+        EXPECT_EQ(dialog.Player->OpenedFile(), dialog.TestFile());
+        EXPECT_FALSE(form->Playback.MediaPlayer1->isOpen());
+        EXPECT_FALSE(form->Playback.MusicPlay);
         EXPECT_TRUE(c.stop->isHidden());
         EXPECT_TRUE(dialog.RecStart);
     }
@@ -454,13 +459,13 @@ TEST_F(MainAudio, PlaybackDuringTheSoundCheckRecordingIsRefused)
     EXPECT_GT(rig::Rms(audio::ReadWavSamples(test)), 0.01);
     QTest::mouseClick(dialog.ui.SpeedButton1, Qt::LeftButton);
     EXPECT_TRUE(dialog.PlayStart);
-    EXPECT_EQ(form->MediaPlayer1->Mode(), MediaMode::Playing);
+    EXPECT_EQ(dialog.Player->Mode(), MediaMode::Playing);
     dialog.close();
     EXPECT_EQ(boxes.boxes.size(), 2u) << boxes.texts().toStdString();
 
     // Afterwards a preview plays again.
-    QTest::mouseClick(form->page2.SpeedButton1, Qt::LeftButton);
-    EXPECT_TRUE(form->MusicPlay);
-    EXPECT_EQ(form->MediaPlayer1->Mode(), MediaMode::Playing);
-    form->StopMelodyPreview();
+    QTest::mouseClick(form->Playback.music.SpeedButton1, Qt::LeftButton);
+    EXPECT_TRUE(form->Playback.MusicPlay);
+    EXPECT_EQ(form->Playback.MediaPlayer1->Mode(), MediaMode::Playing);
+    form->Playback.StopMelodyPreview();
 }

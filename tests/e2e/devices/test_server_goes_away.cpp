@@ -63,30 +63,30 @@ TEST(SoundServerGoesAway, TrainerKeepsWorkingWithWhatIsThere)
     ResetApplicationTerminating();
     {
         TForm1 form;
-        form.SetUpSoundDevices();
-        ASSERT_FALSE(form.ErrorSetSound);
-        ASSERT_TRUE(form.MicMeter && form.MicMeter->IsRunning());
-        form.page1.Gauge1->setValue(55);
+        form.Sound.SetUpSoundDevices();
+        ASSERT_FALSE(form.Sound.ErrorSetSound);
+        ASSERT_TRUE(form.Sound.MicMeter && form.Sound.MicMeter->IsRunning());
+        form.Sound.form.Gauge1->setValue(55);
 
         server.Stop();
         QTest::qWait(1500);
-        EXPECT_EQ(form.page1.Gauge1->value(), 0);
-        EXPECT_FALSE(form.MicMeter->IsRunning());
+        EXPECT_EQ(form.Sound.form.Gauge1->value(), 0);
+        EXPECT_FALSE(form.Sound.MicMeter->IsRunning());
 
         QElapsedTimer timer;
         timer.start();
-        form.page1.TrackBar1->setValue(30);
-        form.page1.TrackBar2->setValue(30);
-        form.page1.ComboBox2->setCurrentIndex(1);
-        emit form.page1.ComboBox2->activated(1);
-        form.page1.ComboBox3->setCurrentIndex(1);
-        emit form.page1.ComboBox3->activated(1);
+        form.Sound.form.TrackBar1->setValue(30);
+        form.Sound.form.TrackBar2->setValue(30);
+        form.Sound.form.ComboBox2->setCurrentIndex(1);
+        emit form.Sound.form.ComboBox2->activated(1);
+        form.Sound.form.ComboBox3->setCurrentIndex(1);
+        emit form.Sound.form.ComboBox3->activated(1);
         EXPECT_LT(timer.elapsed(), 2000);
         // The meter keeps trying in the background without harm.
         QTest::qWait(2 * audio::LevelMeter::kReopenIntervalMs + 200);
-        EXPECT_EQ(form.page1.Gauge1->value(), 0);
+        EXPECT_EQ(form.Sound.form.Gauge1->value(), 0);
         EXPECT_TRUE(boxes.boxes.empty()) << boxes.texts().toStdString();
-        form.ReleaseMicLevelMeter();
+        form.Sound.ReleaseMicLevelMeter();
     }
     EXPECT_FALSE(ApplicationTerminating());
 }
@@ -108,14 +108,14 @@ TEST(SoundServerWithoutMicrophones, FirstMessageOnlyPlaybackStillSetUpThenTheEnd
     MessageBoxRecorder boxes;
     ResetApplicationTerminating();
     TForm1 form;
-    form.SetUpSoundDevices();
+    form.Sound.SetUpSoundDevices();
     ASSERT_EQ(boxes.boxes.size(), 1u) << boxes.texts().toStdString();
     EXPECT_TRUE(boxes.boxes[0].text.startsWith("Микрофон не обнаружен."));
-    EXPECT_EQ(form.page1.ComboBox2->count(), 0);
-    EXPECT_EQ(form.page1.ComboBox3->count(), 2);
-    EXPECT_EQ(form.page1.TrackBar2->value(), 25);
-    EXPECT_TRUE(form.ErrorSetSound);
+    EXPECT_EQ(form.Sound.form.ComboBox2->count(), 0);
+    EXPECT_EQ(form.Sound.form.ComboBox3->count(), 2);
+    EXPECT_EQ(form.Sound.form.TrackBar2->value(), 25);
+    EXPECT_TRUE(form.Sound.ErrorSetSound);
     EXPECT_TRUE(ApplicationTerminating());
-    form.ReleaseMicLevelMeter();
+    form.Sound.ReleaseMicLevelMeter();
     ResetApplicationTerminating();
 }

@@ -43,7 +43,7 @@ protected:
     void TearDown() override
     {
         if (form)
-            form->ReleaseMicLevelMeter();
+            form->Sound.ReleaseMicLevelMeter();
         form.reset();
         ResetApplicationTerminating();
         rig::Restore();
@@ -97,36 +97,36 @@ TEST_F(SoundPageTest, ListsShowTheRigsDevicesWithTheCurrentDefaultsSelected)
     // The defaults are the second devices: the lists must not simply start on the first.
     ASSERT_TRUE(rig::SetDefault("source", "rig_mic_b"));
     ASSERT_TRUE(rig::SetDefault("sink", "rig_sink_b"));
-    form->SetUpSoundDevices();
+    form->Sound.SetUpSoundDevices();
 
-    EXPECT_EQ(Items(form->page1.ComboBox2), QStringList({"Rig Microphone A", "Rig Microphone B"}));
-    EXPECT_EQ(Items(form->page1.ComboBox3), QStringList({"Rig Speakers A", "Rig Speakers B"}));
-    EXPECT_EQ(form->page1.ComboBox2->currentText(), "Rig Microphone B");
-    EXPECT_EQ(form->page1.ComboBox3->currentText(), "Rig Speakers B");
+    EXPECT_EQ(Items(form->Sound.form.ComboBox2), QStringList({"Rig Microphone A", "Rig Microphone B"}));
+    EXPECT_EQ(Items(form->Sound.form.ComboBox3), QStringList({"Rig Speakers A", "Rig Speakers B"}));
+    EXPECT_EQ(form->Sound.form.ComboBox2->currentText(), "Rig Microphone B");
+    EXPECT_EQ(form->Sound.form.ComboBox3->currentText(), "Rig Speakers B");
     // Filling the lists changed no default.
     EXPECT_EQ(rig::Default("source"), "rig_mic_b");
     EXPECT_EQ(rig::Default("sink"), "rig_sink_b");
-    EXPECT_FALSE(form->ErrorSetSound);
-    EXPECT_TRUE(form->MixerOpened);
+    EXPECT_FALSE(form->Sound.ErrorSetSound);
+    EXPECT_TRUE(form->Sound.MixerOpened);
     EXPECT_TRUE(boxes.boxes.empty()) << boxes.texts().toStdString();
     EXPECT_FALSE(ApplicationTerminating());
 }
 
 TEST_F(SoundPageTest, ChoosingTheSecondDeviceMakesItTheDefaultWithTheSlidersVolume)
 {
-    form->SetUpSoundDevices();
-    form->page1.TrackBar1->setValue(25);
-    form->page1.TrackBar2->setValue(40);
-    Choose(form->page1.ComboBox2, 1);
+    form->Sound.SetUpSoundDevices();
+    form->Sound.form.TrackBar1->setValue(25);
+    form->Sound.form.TrackBar2->setValue(40);
+    Choose(form->Sound.form.ComboBox2, 1);
     EXPECT_EQ(rig::Default("source"), "rig_mic_b");
     EXPECT_EQ(rig::RawVolume("source", "rig_mic_b"), 49152); // 0.75
 
-    Choose(form->page1.ComboBox3, 1);
+    Choose(form->Sound.form.ComboBox3, 1);
     EXPECT_EQ(rig::Default("sink"), "rig_sink_b");
     EXPECT_EQ(rig::RawVolume("sink", "rig_sink_b"), 39322); // 0.6
 
     // And back to the first.
-    Choose(form->page1.ComboBox2, 0);
+    Choose(form->Sound.form.ComboBox2, 0);
     EXPECT_EQ(rig::Default("source"), "rig_mic_a");
     EXPECT_EQ(rig::RawVolume("source", "rig_mic_a"), 49152);
     EXPECT_TRUE(boxes.boxes.empty());
@@ -134,11 +134,11 @@ TEST_F(SoundPageTest, ChoosingTheSecondDeviceMakesItTheDefaultWithTheSlidersVolu
 
 TEST_F(SoundPageTest, SliderPositionsSetTheDefaultDevicesVolume)
 {
-    form->SetUpSoundDevices();
+    form->Sound.SetUpSoundDevices();
     struct Case { int position; long raw; } cases[] = {{25, 49152}, {0, 65536}, {100, 0}, {88, 7864}};
     for (const Case &c : cases) {
-        form->page1.TrackBar1->setValue(c.position);
-        form->page1.TrackBar2->setValue(c.position);
+        form->Sound.form.TrackBar1->setValue(c.position);
+        form->Sound.form.TrackBar2->setValue(c.position);
         EXPECT_EQ(rig::RawVolume("source", "rig_mic_a"), c.raw) << c.position;
         EXPECT_EQ(rig::RawVolume("sink", "rig_sink_a"), c.raw) << c.position;
     }
@@ -148,10 +148,10 @@ TEST_F(SoundPageTest, StartVolumesAreReadIntoTheSlidersAndWrittenBackRounded)
 {
     ASSERT_TRUE(rig::SetRawVolume("source", "rig_mic_a", 8192)); // 0.125
     ASSERT_TRUE(rig::SetRawVolume("sink", "rig_sink_a", 49152)); // 0.75
-    form->SetUpSoundDevices();
-    EXPECT_EQ(form->page1.TrackBar1->value(), 88);
+    form->Sound.SetUpSoundDevices();
+    EXPECT_EQ(form->Sound.form.TrackBar1->value(), 88);
     EXPECT_EQ(rig::RawVolume("source", "rig_mic_a"), 7864); // 0.12: the half went to the even side
-    EXPECT_EQ(form->page1.TrackBar2->value(), 25);
+    EXPECT_EQ(form->Sound.form.TrackBar2->value(), 25);
     EXPECT_EQ(rig::RawVolume("sink", "rig_sink_a"), 49152);
 }
 
@@ -179,9 +179,9 @@ TEST_F(SoundPageTest, OfTwoDevicesWithTheSameNameTheLastIsChosen)
 
 TEST_F(SoundPageTest, MeterShowsSpeechAndSilenceOnGauge1)
 {
-    form->SetUpSoundDevices();
-    ASSERT_TRUE(form->MixerOpened);
-    QProgressBar *gauge = form->page1.Gauge1;
+    form->Sound.SetUpSoundDevices();
+    ASSERT_TRUE(form->Sound.MixerOpened);
+    QProgressBar *gauge = form->Sound.form.Gauge1;
     // rig_mic_a, the default microphone, hears rig_sink_b.
     EXPECT_GT(PeakWhilePlaying("rig_sink_b", gauge), 30);
     EXPECT_TRUE(QTest::qWaitFor([&] { return gauge->value() == 0; }, 3000)) << gauge->value();
@@ -198,9 +198,9 @@ TEST_F(SoundPageTest, MeterShowsSpeechAndSilenceOnGauge1)
 
 TEST_F(SoundPageTest, MeterFollowsTheChosenMicrophone)
 {
-    form->SetUpSoundDevices();
-    Choose(form->page1.ComboBox2, 1); // rig_mic_b hears rig_sink_a
-    QProgressBar *gauge = form->page1.Gauge1;
+    form->Sound.SetUpSoundDevices();
+    Choose(form->Sound.form.ComboBox2, 1); // rig_mic_b hears rig_sink_a
+    QProgressBar *gauge = form->Sound.form.Gauge1;
     EXPECT_GT(PeakWhilePlaying("rig_sink_a", gauge), 30);
     EXPECT_TRUE(QTest::qWaitFor([&] { return gauge->value() == 0; }, 3000));
     EXPECT_EQ(PeakWhilePlaying("rig_sink_b", gauge), 0);
@@ -213,39 +213,39 @@ TEST_F(SoundPageTest, MeterShowsOnTheTaskTwoGaugeWhileThatPageShows)
         gauge15 = new QProgressBar(form->ui.T3RecFullPic);
         gauge15->setObjectName(QStringLiteral("Gauge15"));
     }
-    form->SetUpSoundDevices();
+    form->Sound.SetUpSoundDevices();
     form->ui.PageControl1->setCurrentIndex(13);
-    form->page1.Gauge1->setValue(0);
+    form->Sound.form.Gauge1->setValue(0);
     EXPECT_GT(PeakWhilePlaying("rig_sink_b", gauge15), 30);
-    EXPECT_EQ(form->page1.Gauge1->value(), 0);
+    EXPECT_EQ(form->Sound.form.Gauge1->value(), 0);
 
     // Any other page, the finish page too, shows it on Gauge1.
     form->ui.PageControl1->setCurrentIndex(15);
     gauge15->setValue(0);
-    EXPECT_GT(PeakWhilePlaying("rig_sink_b", form->page1.Gauge1), 30);
+    EXPECT_GT(PeakWhilePlaying("rig_sink_b", form->Sound.form.Gauge1), 30);
     EXPECT_EQ(gauge15->value(), 0);
 }
 
 TEST_F(SoundPageTest, ReleaseStopsTheMeterOnce)
 {
-    form->SetUpSoundDevices();
-    ASSERT_TRUE(form->MicMeter && form->MicMeter->IsRunning());
-    form->ReleaseMicLevelMeter();
-    EXPECT_FALSE(form->MixerOpened);
-    EXPECT_TRUE(form->MicMeter->IsStopping());
-    EXPECT_FALSE(form->MicMeter->IsRunning());
-    form->ReleaseMicLevelMeter(); // a second release does nothing
+    form->Sound.SetUpSoundDevices();
+    ASSERT_TRUE(form->Sound.MicMeter && form->Sound.MicMeter->IsRunning());
+    form->Sound.ReleaseMicLevelMeter();
+    EXPECT_FALSE(form->Sound.MixerOpened);
+    EXPECT_TRUE(form->Sound.MicMeter->IsStopping());
+    EXPECT_FALSE(form->Sound.MicMeter->IsRunning());
+    form->Sound.ReleaseMicLevelMeter(); // a second release does nothing
     // No block arrives any more.
-    form->page1.Gauge1->setValue(77);
+    form->Sound.form.Gauge1->setValue(77);
     QTest::qWait(400);
-    EXPECT_EQ(form->page1.Gauge1->value(), 77);
+    EXPECT_EQ(form->Sound.form.Gauge1->value(), 77);
 }
 
 TEST_F(SoundPageTest, WithoutASoundServerBothMessagesAreShownAndTheProgramEnds)
 {
     {
         const EnvOverride server("PULSE_SERVER", QByteArray("unix:/nonexistent/orvik-test/native"));
-        form->SetUpSoundDevices();
+        form->Sound.SetUpSoundDevices();
     }
 
     ASSERT_EQ(boxes.boxes.size(), 2u) << boxes.texts().toStdString();
@@ -259,18 +259,18 @@ TEST_F(SoundPageTest, WithoutASoundServerBothMessagesAreShownAndTheProgramEnds)
               "звукового оборудования и перезапустите программу.");
     for (const auto &box : boxes.boxes)
         EXPECT_EQ(box.icon, MsgIcon::Error);
-    EXPECT_TRUE(form->ErrorSetSound);
+    EXPECT_TRUE(form->Sound.ErrorSetSound);
     EXPECT_TRUE(ApplicationTerminating());
-    EXPECT_FALSE(form->MixerOpened); // the meter was not started
-    EXPECT_EQ(form->page1.ComboBox2->count(), 0);
-    EXPECT_EQ(form->page1.ComboBox3->count(), 0);
+    EXPECT_FALSE(form->Sound.MixerOpened); // the meter was not started
+    EXPECT_EQ(form->Sound.form.ComboBox2->count(), 0);
+    EXPECT_EQ(form->Sound.form.ComboBox3->count(), 0);
 }
 
 TEST_F(SoundPageTest, AFailedSetUpStopsTheStudentAtTheStartPage)
 {
     {
         const EnvOverride server("PULSE_SERVER", QByteArray("unix:/nonexistent/orvik-test/native"));
-        form->SetUpSoundDevices();
+        form->Sound.SetUpSoundDevices();
     }
     boxes.boxes.clear();
     ResetApplicationTerminating();
@@ -290,47 +290,47 @@ TEST_F(SoundPageTest, AMicrophoneThatGoesAwayLeavesMeterAndListsOnWhatIsThere)
                             "channels=1", "source_properties=device.description=Gone"});
     ASSERT_TRUE(gone.Loaded());
     ASSERT_TRUE(rig::SetDefault("source", "rig_mic_gone"));
-    form->SetUpSoundDevices();
-    ASSERT_EQ(Items(form->page1.ComboBox2), QStringList({"Rig Microphone A", "Rig Microphone B", "Gone"}));
-    EXPECT_EQ(form->page1.ComboBox2->currentText(), "Gone");
-    EXPECT_GT(PeakWhilePlaying("rig_sink_a", form->page1.Gauge1), 30);
+    form->Sound.SetUpSoundDevices();
+    ASSERT_EQ(Items(form->Sound.form.ComboBox2), QStringList({"Rig Microphone A", "Rig Microphone B", "Gone"}));
+    EXPECT_EQ(form->Sound.form.ComboBox2->currentText(), "Gone");
+    EXPECT_GT(PeakWhilePlaying("rig_sink_a", form->Sound.form.Gauge1), 30);
 
     gone.Unload();
     ASSERT_EQ(rig::Default("source"), "rig_mic_a");
     // The meter shows silence and then goes on with the microphone that is the default now.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return form->page1.Gauge1->value() == 0; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->Sound.form.Gauge1->value() == 0; }, 3000));
     QTest::qWait(audio::LevelMeter::kReopenIntervalMs + 500);
-    EXPECT_GT(PeakWhilePlaying("rig_sink_b", form->page1.Gauge1), 30);
+    EXPECT_GT(PeakWhilePlaying("rig_sink_b", form->Sound.form.Gauge1), 30);
 
     // Choosing the vanished entry makes the first microphone the default and the list shows
     // what is there.
-    Choose(form->page1.ComboBox2, 2);
+    Choose(form->Sound.form.ComboBox2, 2);
     EXPECT_EQ(rig::Default("source"), "rig_mic_a");
-    EXPECT_EQ(Items(form->page1.ComboBox2), QStringList({"Rig Microphone A", "Rig Microphone B"}));
-    EXPECT_EQ(form->page1.ComboBox2->currentText(), "Rig Microphone A");
+    EXPECT_EQ(Items(form->Sound.form.ComboBox2), QStringList({"Rig Microphone A", "Rig Microphone B"}));
+    EXPECT_EQ(form->Sound.form.ComboBox2->currentText(), "Rig Microphone A");
     EXPECT_TRUE(boxes.boxes.empty());
     EXPECT_FALSE(ApplicationTerminating());
 }
 
 TEST_F(SoundPageTest, PageShowsItsControlsInsideThePage)
 {
-    form->SetUpSoundDevices();
+    form->Sound.SetUpSoundDevices();
     form->ui.PageControl1->setCurrentIndex(1);
     QWidget *page = form->ui.TabSheet2;
     const QRect area = page->rect();
     for (QWidget *control : std::initializer_list<QWidget *>{
-             form->page1.ComboBox2, form->page1.ComboBox3, form->page1.TrackBar1, form->page1.TrackBar2,
-             form->page1.Gauge1, form->page1.BitBtn1, form->page1.Button6, form->page1.Button7}) {
+             form->Sound.form.ComboBox2, form->Sound.form.ComboBox3, form->Sound.form.TrackBar1, form->Sound.form.TrackBar2,
+             form->Sound.form.Gauge1, form->Sound.form.BitBtn1, form->Sound.form.Button6, form->Sound.form.Button7}) {
         EXPECT_TRUE(control->isVisibleTo(form.get())) << control->objectName().toStdString();
         const QRect inPage(control->mapTo(page, QPoint(0, 0)), control->size());
         EXPECT_TRUE(area.contains(inPage)) << control->objectName().toStdString();
     }
     // Full volume is the slider's top, the level bar stands upright.
-    EXPECT_EQ(form->page1.TrackBar1->orientation(), Qt::Vertical);
-    EXPECT_TRUE(form->page1.TrackBar1->invertedAppearance());
-    EXPECT_EQ(form->page1.Gauge1->orientation(), Qt::Vertical);
-    EXPECT_EQ(form->page1.BitBtn1->text(), "Протестировать запись");
+    EXPECT_EQ(form->Sound.form.TrackBar1->orientation(), Qt::Vertical);
+    EXPECT_TRUE(form->Sound.form.TrackBar1->invertedAppearance());
+    EXPECT_EQ(form->Sound.form.Gauge1->orientation(), Qt::Vertical);
+    EXPECT_EQ(form->Sound.form.BitBtn1->text(), "Протестировать запись");
     // A picture of the page for a person to look at.
-    form->page1.Gauge1->setValue(64);
+    form->Sound.form.Gauge1->setValue(64);
     form->grab().save(QStringLiteral(ORVIK_BINARY_DIR "/tests/e2e/devices/sound-page.png"));
 }

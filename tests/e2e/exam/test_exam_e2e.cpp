@@ -81,7 +81,7 @@ protected:
     {
         StopSpeech();
         if (Form1) {
-            Form1->StopExamTimers();
+            Form1->Exam.Stop();
             delete Form1;
             Form1 = nullptr;
         }
@@ -156,9 +156,9 @@ protected:
     QProgressBar *AnswerMeter() const
     {
         switch (Page()) {
-        case page::Task1Rec: return Form1->page11.Gauge3;
-        case page::Task2Rec: return Form1->page13.Gauge15;
-        case page::Task3Rec: return Form1->page16.Gauge12;
+        case page::Task1Rec: return Form1->RunPages.page11.Gauge3;
+        case page::Task2Rec: return Form1->RunPages.page13.Gauge15;
+        case page::Task3Rec: return Form1->RunPages.page16.Gauge12;
         default: return nullptr;
         }
     }
@@ -222,7 +222,7 @@ protected:
         const auto restore = qScopeGuard([this] { boxes.install(); });
         Form1->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(Form1));
-        ASSERT_TRUE(Form1->MusicPlay);
+        ASSERT_TRUE(Form1->Playback.MusicPlay);
 
         // The box runs its own event loop: it is answered from a timer that fires inside it.
         bool answered = false, spaceLeftItOpen = false;
@@ -248,7 +248,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, 5000)) << "no question box";
         EXPECT_TRUE(spaceLeftItOpen) << "the space bar answered the question box";
         ASSERT_EQ(Page(), answerPage) << "the answer ended";
-        EXPECT_FALSE(Form1->MusicPlay) << "the space bar in the box did not switch the melody off";
+        EXPECT_FALSE(Form1->Playback.MusicPlay) << "the space bar in the box did not switch the melody off";
 
         if (windowManager) {
             EXPECT_TRUE(QTest::qWaitForWindowActive(Form1)) << "the window manager gives the focus back";
@@ -267,16 +267,16 @@ protected:
         });
         guard.start();
         ASSERT_TRUE(PressSpace());
-        EXPECT_TRUE(QTest::qWaitFor([] { return Form1->MusicPlay; }, 2000)) << "melody still off";
+        EXPECT_TRUE(QTest::qWaitFor([] { return Form1->Playback.MusicPlay; }, 2000)) << "melody still off";
         ASSERT_TRUE(PressSpace());
-        EXPECT_TRUE(QTest::qWaitFor([] { return !Form1->MusicPlay; }, 2000)) << "melody still on";
+        EXPECT_TRUE(QTest::qWaitFor([] { return !Form1->Playback.MusicPlay; }, 2000)) << "melody still on";
         ASSERT_TRUE(PressSpace()); // on again for the rest of the run
-        EXPECT_TRUE(QTest::qWaitFor([] { return Form1->MusicPlay; }, 2000)) << "melody still off";
+        EXPECT_TRUE(QTest::qWaitFor([] { return Form1->Playback.MusicPlay; }, 2000)) << "melody still off";
         QTest::qWait(300);
         guard.stop();
         EXPECT_EQ(unexpectedBoxes, 0) << "the space bar pressed \"End Answer\"";
         EXPECT_EQ(Page(), answerPage);
-        EXPECT_TRUE(Form1->Recording);
+        EXPECT_TRUE(Form1->Exam.Recording);
     }
 
     QString ClassFolder() const
@@ -310,7 +310,7 @@ TEST_F(ExamEndToEnd, TwoRunsThenACancelledOne)
 
     qint64 lengths[4] = {};
     QDateTime written[4];
-    QLabel *labels[4] = {nullptr, Form1->page15.Label90, Form1->page15.Label91, Form1->page15.Label92};
+    QLabel *labels[4] = {nullptr, Form1->Playback.finish.Label90, Form1->Playback.finish.Label91, Form1->Playback.finish.Label92};
     for (int k = 1; k <= 3; ++k) {
         SCOPED_TRACE(k);
         ASSERT_TRUE(QFileInfo::exists(Answer(k)));
@@ -323,7 +323,7 @@ TEST_F(ExamEndToEnd, TwoRunsThenACancelledOne)
     for (int answerPage : {page::Task1Rec, page::Task2Rec, page::Task3Rec})
         EXPECT_GT(meterPeak[answerPage], 30) << "meter of page " << answerPage;
     // Each of them shows its level as a percentage, like the sound page's.
-    for (QProgressBar *meter : {Form1->page11.Gauge3, Form1->page13.Gauge15, Form1->page16.Gauge12}) {
+    for (QProgressBar *meter : {Form1->RunPages.page11.Gauge3, Form1->RunPages.page13.Gauge15, Form1->RunPages.page16.Gauge12}) {
         SCOPED_TRACE(meter->objectName().toStdString());
         meter->setValue(42);
         EXPECT_TRUE(meter->isTextVisible());
@@ -346,13 +346,13 @@ TEST_F(ExamEndToEnd, TwoRunsThenACancelledOne)
     EXPECT_TRUE(Form1->page0.Edit3->text().isEmpty());
     EXPECT_FALSE(Form1->page0.Button5->isEnabled());
     EXPECT_EQ(Form1->page0.ComboBox1->currentText(), QStringLiteral("Вариант 0"));
-    EXPECT_FALSE(Form1->StartTest);
+    EXPECT_FALSE(Form1->Exam.StartTest);
 
     // Second run under the same names, in silence: every answer is replaced. The task 1 answer
     // is ended with "End Answer" after about 30 ticks.
     WalkToStart();
     Click("Button12");
-    ASSERT_EQ(Form1->page3.Label13->text(), QStringLiteral("05"));
+    ASSERT_EQ(Form1->RunPages.page3.Label13->text(), QStringLiteral("05"));
     RunUntilPage(page::Task1Rec, false, runTimeout);
     QTest::qWait(30 * tickMs);
     boxes.answers = {MsgResult::Yes};
@@ -375,7 +375,7 @@ TEST_F(ExamEndToEnd, TwoRunsThenACancelledOne)
     Click("Button12");
     RunUntilPage(page::Task1Rec, false, runTimeout);
     QTest::qWait(20 * tickMs);
-    ASSERT_TRUE(Form1->Recording);
+    ASSERT_TRUE(Form1->Exam.Recording);
     boxes.answers = {MsgResult::Yes};
     const size_t before = boxes.boxes.size();
     EXPECT_TRUE(Form1->close());
@@ -387,8 +387,8 @@ TEST_F(ExamEndToEnd, TwoRunsThenACancelledOne)
     // The cancelled run does not go on behind the closed window.
     QTest::qWait(200 * tickMs);
     EXPECT_FALSE(QFileInfo::exists(StudentFolder()));
-    EXPECT_FALSE(Form1->Timer3->isActive());
-    EXPECT_FALSE(Form1->Timer4->isActive());
+    EXPECT_FALSE(Form1->Exam.Timer3().isActive());
+    EXPECT_FALSE(Form1->Exam.Timer4().isActive());
 }
 
 // A run taken with the keyboard and the mouse through the X server. A vanished archive refuses
@@ -416,7 +416,7 @@ TEST_F(ExamEndToEnd, KeysMouseAndAStaleCloseQuestion)
     EXPECT_EQ(boxes.boxes[0].icon, MsgIcon::Error);
     EXPECT_TRUE(boxes.boxes[0].text.contains(QStringLiteral("Тестирование не может быть начато")));
     EXPECT_EQ(Page(), page::PreStart);
-    EXPECT_FALSE(Form1->Timer3->isActive());
+    EXPECT_FALSE(Form1->Exam.Timer3().isActive());
     EXPECT_FALSE(QFileInfo::exists(StudentFolder()));
     boxes.boxes.clear();
     ASSERT_TRUE(QFile::rename(archive + QStringLiteral(".away"), archive));
@@ -425,14 +425,14 @@ TEST_F(ExamEndToEnd, KeysMouseAndAStaleCloseQuestion)
     ASSERT_EQ(Page(), page::CountDown) << boxes.texts().toStdString();
     EXPECT_TRUE(boxes.boxes.empty()) << boxes.texts().toStdString();
     EXPECT_TRUE(Form1->tmp.startsWith(qEnvironmentVariable("XDG_RUNTIME_DIR") + QLatin1Char('/'))) << Form1->tmp.toStdString();
-    EXPECT_TRUE(Form1->page10.Task1WordingBox->toPlainText().startsWith(QStringLiteral("Task 1.")));
+    EXPECT_TRUE(Form1->RunPages.page10.Task1WordingBox->toPlainText().startsWith(QStringLiteral("Task 1.")));
     EXPECT_EQ(ReadFileBytes(systemTmp + QStringLiteral("/VariantText.xml")), "<not a variant>");
     EXPECT_EQ(QDir(systemTmp + QStringLiteral("/ViewOGE")).entryList(QDir::Files), QStringList{QStringLiteral("1.mp3")});
     // The sound of question 2 goes from the unpacked variant.
     ASSERT_TRUE(QFile::remove(Form1->tmp + QStringLiteral("3.mp3")));
 
     RunUntilPage(page::Task1Rec, false, runTimeout);
-    SpaceBarOnAnswerPage(Form1->page11.Button13, false);
+    SpaceBarOnAnswerPage(Form1->RunPages.page11.Button13, false);
     RunUntilPage(page::Task3Rec, false, runTimeout);
     ASSERT_EQ(boxes.boxes.size(), 1u) << boxes.texts().toStdString();
     EXPECT_EQ(boxes.boxes[0].icon, MsgIcon::Warning);
@@ -440,7 +440,7 @@ TEST_F(ExamEndToEnd, KeysMouseAndAStaleCloseQuestion)
     {
         const WindowManager wm;
         ASSERT_TRUE(wm.started) << "openbox did not start";
-        SpaceBarOnAnswerPage(Form1->page16.Button19, true);
+        SpaceBarOnAnswerPage(Form1->RunPages.page16.Button19, true);
     }
 
     // The close question stays open until the run has finished behind it, then "Да".

@@ -5,6 +5,7 @@
 #include "Main.h"
 #include "NetSettings.h"
 #include "RigNet.h"
+#include "TestSupport.h"
 #include "Tolmira.h"
 
 #include <QDir>

@@ -3,6 +3,7 @@
 #include "Application.h"
 #include "Main.h"
 #include "RigNet.h"
+#include "TestSupport.h"
 #include "Tolmira.h"
 
 #include <QDir>

@@ -30,16 +30,16 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
         form->activateWindow();
         (void)QTest::qWaitForWindowActive(form);
-        ASSERT_TRUE(form->VisualSoundMicLevel()) << boxes.texts().toStdString();
+        ASSERT_TRUE(form->Sound.VisualSoundMicLevel()) << boxes.texts().toStdString();
         // An answer page with its recording running, as the run leaves it (the loading window,
         // absent here, would have enabled the window).
         form->setEnabled(true);
         form->ui.PageControl1->setCurrentIndex(page::Task1Rec);
-        form->Recording = true;
-        form->page11.Button13->setEnabled(true);
-        form->page11.Button13->show();
-        form->page11.Button13->setFocus();
-        ASSERT_EQ(form->focusWidget(), form->page11.Button13);
+        form->Exam.Recording = true;
+        form->RunPages.page11.Button13->setEnabled(true);
+        form->RunPages.page11.Button13->show();
+        form->RunPages.page11.Button13->setFocus();
+        ASSERT_EQ(form->focusWidget(), form->RunPages.page11.Button13);
         notice = form->SilenceNotice(page::Task1Rec);
         ASSERT_NE(notice, nullptr);
     }
@@ -49,7 +49,7 @@ protected:
             voice->kill();
             voice->waitForFinished(3000);
         }
-        form->Recording = false;
+        form->Exam.Recording = false;
         delete form;
         Form1 = nullptr;
     }
@@ -77,8 +77,8 @@ TEST_F(SilenceNotice, SilentMicrophoneShowsItSpeechHidesIt)
     EXPECT_GE(clock.elapsed(), 7900);
     EXPECT_LE(clock.elapsed(), 10000);
     EXPECT_TRUE(notice->text().startsWith(QStringLiteral("Вас не слышно.")));
-    EXPECT_EQ(form->focusWidget(), form->page11.Button13) << "the notice took the focus";
-    EXPECT_TRUE(form->Recording);
+    EXPECT_EQ(form->focusWidget(), form->RunPages.page11.Button13) << "the notice took the focus";
+    EXPECT_TRUE(form->Exam.Recording);
     if (const QString shots = qEnvironmentVariable("ORVIK_SCREENSHOT_DIR"); !shots.isEmpty())
         form->grab().save(shots + QStringLiteral("/silence-notice.png"));
 
@@ -88,7 +88,7 @@ TEST_F(SilenceNotice, SilentMicrophoneShowsItSpeechHidesIt)
     EXPECT_LE(clock.elapsed(), 1000);
 
     // Leaving the page (the answer ends) takes the notice away for good.
-    form->Recording = false;
+    form->Exam.Recording = false;
     QTest::qWait(500);
     EXPECT_FALSE(notice->isVisible());
 }

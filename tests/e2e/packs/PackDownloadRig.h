@@ -8,6 +8,7 @@
 #include "Main.h"
 #include "Paths.h"
 #include "RigNet.h"
+#include "TestSupport.h"
 #include "Tolmira.h"
 
 #include <QComboBox>

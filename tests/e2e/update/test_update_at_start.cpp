@@ -7,6 +7,7 @@
 #include "viewOGE.h"
 #include "TrainerWindows.h"
 #include "UpdateRig.h"
+#include "TestSupport.h"
 
 #include <QComboBox>
 #include <QPointer>

@@ -3,6 +3,7 @@
 // temporary folder and its start only after the trainer has closed.
 #include "Shell.h"
 #include "UpdateRig.h"
+#include "TestSupport.h"
 
 #include <QCloseEvent>
 #include <QFile>
@@ -235,7 +236,7 @@ TEST_F(UpdateCheckTest, NoStartWhenTheWindowStaysOpen)
     // then nothing is started.
     ServeList("OrvikOGE\r\n12\r\n");
     ServeInstaller(StandInInstaller());
-    form->StartTest = true;
+    form->Exam.StartTest = true;
     boxes.answers = {MsgResult::Yes, MsgResult::Yes, MsgResult::No};
     Run(false);
     ASSERT_EQ(boxes.boxes.size(), 3u);

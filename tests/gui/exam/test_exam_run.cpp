@@ -29,7 +29,6 @@ protected:
         auto media = std::make_unique<FakeExamMedia>();
         fake = media.get();
         fake->log = &events;
-        fake->onFinishPage = [this] { form->StartTest = false; };
         form->SetExamMedia(std::move(media));
         form->page0.Edit1->setText(QStringLiteral("Петров"));
         form->page0.Edit2->setText(QStringLiteral("Пётр"));
@@ -45,11 +44,11 @@ protected:
         WriteVariantArchive();
     }
 
-    QTimer &CountDownTimer() override { return *form->Timer3; }
-    QTimer &PhaseTimer() override { return *form->Timer4; }
+    QTimer &CountDownTimer() override { return form->Exam.Timer3(); }
+    QTimer &PhaseTimer() override { return form->Exam.Timer4(); }
     // The window's own handlers, as its timers would call them.
-    void CountDownTick() override { form->Timer3Timer(); }
-    void PhaseTick() override { form->Timer4Timer(); }
+    void CountDownTick() override { form->Exam.Timer3Timer(); }
+    void PhaseTick() override { form->Exam.Timer4Timer(); }
     int pageIndex() const override { return form->ui.PageControl1->currentIndex(); }
     QString Title() const override { return form->ui.Label118->text(); }
     void StartRun() override { form->Button12Click(); }
@@ -89,26 +88,26 @@ TEST_F(ExamRunWindow, ClocksAndBars)
                         {89, "00:00", 89, 10}, {90, "00:00", 90, 3}};
     for (const Row &row : prep) {
         TickUntil(6 + row.ticks);
-        EXPECT_EQ(form->page10.Label36->text(), row.clock) << "preparation tick " << row.ticks;
-        EXPECT_EQ(form->page10.Gauge2->value(), row.gauge) << "preparation tick " << row.ticks;
-        EXPECT_EQ(form->page10.Gauge2->maximum(), 90);
+        EXPECT_EQ(form->RunPages.page10.Label36->text(), row.clock) << "preparation tick " << row.ticks;
+        EXPECT_EQ(form->RunPages.page10.Gauge2->value(), row.gauge) << "preparation tick " << row.ticks;
+        EXPECT_EQ(form->RunPages.page10.Gauge2->maximum(), 90);
         EXPECT_EQ(pageIndex(), row.page) << "preparation tick " << row.ticks;
     }
-    EXPECT_EQ(form->page3.Label13->text(), QStringLiteral("05"));
+    EXPECT_EQ(form->RunPages.page3.Label13->text(), QStringLiteral("05"));
     TickUntil(102);
     ASSERT_EQ(pageIndex(), page::Task1Rec);
     const Row answer[] = {{0, "01:59", 0, 11}, {59, "00:59", 59, 11}, {118, "00:00", 118, 11},
                           {119, "00:00", 119, 11}, {120, "00:00", 120, 3}};
     for (const Row &row : answer) {
         TickUntil(102 + row.ticks);
-        EXPECT_EQ(form->page11.Label38->text(), row.clock) << "answer tick " << row.ticks;
-        EXPECT_EQ(form->page11.Gauge4->value(), row.gauge) << "answer tick " << row.ticks;
+        EXPECT_EQ(form->RunPages.page11.Label38->text(), row.clock) << "answer tick " << row.ticks;
+        EXPECT_EQ(form->RunPages.page11.Gauge4->value(), row.gauge) << "answer tick " << row.ticks;
         EXPECT_EQ(pageIndex(), row.page) << "answer tick " << row.ticks;
     }
-    EXPECT_EQ(form->NumTask, 3);
+    EXPECT_EQ(form->Exam.NumTask, 3);
     EXPECT_EQ(form->ui.Label119->text(), QStringLiteral("Preparation 00:54"));
     EXPECT_EQ(form->ui.Label120->text(), QStringLiteral("Answer 05:42"));
-    EXPECT_TRUE(form->StartTest);
+    EXPECT_TRUE(form->Exam.StartTest);
 }
 
 // Task 2 clocks: the preparation from 00:20, the hidden clock during the introduction, the
@@ -118,36 +117,40 @@ TEST_F(ExamRunWindow, Task2Windows)
     fake->lengthMs = {{"1.mp3", 5000}, {"2.mp3", 8000}, {"3.mp3", 60000}, {"8.mp3", 3000}};
     fake->syncCueMs = 700;
     form->RecDir = StudentFolder() + QLatin1Char('/');
-    form->StartCountDown(3);
+    form->StartCountDown(step::Task2Preparation);
     TickUntil(6);
     ASSERT_EQ(pageIndex(), page::Task2Prep);
-    EXPECT_EQ(form->page12.Label53->text(), QStringLiteral("00:20"));
-    EXPECT_EQ(form->page12.Gauge8->maximum(), 20);
+    EXPECT_EQ(form->RunPages.page12.Label53->text(), QStringLiteral("00:20"));
+    EXPECT_EQ(form->RunPages.page12.Gauge8->maximum(), 20);
     TickUntil(6 + 19);
-    EXPECT_EQ(form->page12.Label53->text(), QStringLiteral("00:01"));
+    EXPECT_EQ(form->RunPages.page12.Label53->text(), QStringLiteral("00:01"));
     TickUntil(6 + 20);
-    EXPECT_EQ(form->NumTask, 4);
-    EXPECT_FALSE(form->page12.Label53->isVisibleTo(form->ui.TabSheet16));
-    EXPECT_EQ(form->page12.Label53->text(), QStringLiteral("00:20"));
-    EXPECT_EQ(form->page12.Gauge8->maximum(), 5000);
-    EXPECT_TRUE(form->Recording);
+    EXPECT_EQ(form->Exam.NumTask, 4);
+    EXPECT_FALSE(form->RunPages.page12.Label53->isVisibleTo(form->ui.TabSheet16));
+    EXPECT_EQ(form->RunPages.page12.Label53->text(), QStringLiteral("00:20"));
+    EXPECT_EQ(form->RunPages.page12.Gauge8->maximum(), 5000);
+    EXPECT_TRUE(form->Exam.Recording);
     TickUntil(6 + 20 + 2);
-    EXPECT_EQ(form->page12.Gauge8->value(), 2000); // the bar follows the player's position
+    EXPECT_EQ(form->RunPages.page12.Gauge8->value(), 2000); // the bar follows the player's position
 
     const int window1 = TickUntilEvent(QStringLiteral("record Answer2.wav"));
     EXPECT_EQ(window1, 6 + 20 + 5);
-    EXPECT_FALSE(form->Recording); // the introduction's flag is cleared (the fake recorder sets none)
-    EXPECT_TRUE(form->page12.Label53->isVisibleTo(form->ui.TabSheet16));
+    // The introduction is closed before the answer's recording starts, which the run marks itself.
+    const QString at = QString::number(window1) + QLatin1Char(' ');
+    EXPECT_EQ(LogOf({"close intro", "record Answer2"}),
+              (std::vector<QString>{at + QStringLiteral("close intro"), at + QStringLiteral("record Answer2.wav")}));
+    EXPECT_TRUE(form->Exam.Recording);
+    EXPECT_TRUE(form->RunPages.page12.Label53->isVisibleTo(form->ui.TabSheet16));
     EXPECT_EQ(form->ui.Label119->text(), QStringLiteral("Preparation 00:54")); // set again here
     EXPECT_EQ(form->ui.Label120->text(), QStringLiteral("Answer 05:42"));
-    EXPECT_EQ(form->page13.Label117->text(), QStringLiteral("00:40"));
-    EXPECT_EQ(form->page13.Gauge16->maximum(), 40);
+    EXPECT_EQ(form->RunPages.page13.Label117->text(), QStringLiteral("00:40"));
+    EXPECT_EQ(form->RunPages.page13.Gauge16->maximum(), 40);
     const int cueTick = TickUntilEvent(QStringLiteral("cue RecOnSound.wav (wait)"));
     EXPECT_EQ(cueTick, window1 + 8);
-    EXPECT_EQ(form->page13.Label117->text(), QStringLiteral("00:32"));
+    EXPECT_EQ(form->RunPages.page13.Label117->text(), QStringLiteral("00:32"));
     EXPECT_EQ(TickUntilEvent(QStringLiteral("question 3.mp3")), window1 + 40);
-    EXPECT_EQ(form->page13.Label117->text(), QStringLiteral("00:40"));
-    EXPECT_EQ(form->page13.Gauge16->value(), 0);
+    EXPECT_EQ(form->RunPages.page13.Label117->text(), QStringLiteral("00:40"));
+    EXPECT_EQ(form->RunPages.page13.Gauge16->value(), 0);
     // Question 2 (60 s) plays through its whole window and is cut off by question 3.
     const size_t before = events.size();
     EXPECT_EQ(TickUntilEvent(QStringLiteral("question 4.mp3")), window1 + 80);
@@ -160,36 +163,36 @@ TEST_F(ExamRunWindow, EndAnswerTask1)
 {
     Start();
     TickUntil(102 + 10);
-    ASSERT_EQ(form->NumTask, 2);
+    ASSERT_EQ(form->Exam.NumTask, 2);
     boxes.answers = {MsgResult::No};
     form->Button13Click();
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("Do you want to end your answer and more to the next task?"));
     EXPECT_EQ(boxes.boxes[0].icon, MsgIcon::Question);
     EXPECT_EQ(boxes.boxes[0].buttons, MsgButtons::YesNo);
-    EXPECT_EQ(form->NumTask, 2);
+    EXPECT_EQ(form->Exam.NumTask, 2);
     EXPECT_EQ(pageIndex(), page::Task1Rec);
-    EXPECT_TRUE(form->Timer4->isActive());
-    EXPECT_EQ(form->page11.Label38->text(), QStringLiteral("01:49"));
+    EXPECT_TRUE(form->Exam.Timer4().isActive());
+    EXPECT_EQ(form->RunPages.page11.Label38->text(), QStringLiteral("01:49"));
     TickUntil(102 + 11);
-    EXPECT_EQ(form->page11.Label38->text(), QStringLiteral("01:48"));
+    EXPECT_EQ(form->RunPages.page11.Label38->text(), QStringLiteral("01:48"));
 
     boxes.answers = {MsgResult::Yes};
     form->Button13Click();
-    EXPECT_EQ(form->NumTask, 3);
+    EXPECT_EQ(form->Exam.NumTask, 3);
     EXPECT_EQ(pageIndex(), page::CountDown);
-    EXPECT_EQ(form->page3.Label13->text(), QStringLiteral("05"));
+    EXPECT_EQ(form->RunPages.page3.Label13->text(), QStringLiteral("05"));
     EXPECT_EQ(form->ui.Label118->text(), QStringLiteral("Task 2"));
     EXPECT_EQ(LogOf({"finish recording"}), std::vector<QString>{"113 finish recording"});
-    EXPECT_TRUE(form->Timer3->isActive());
-    EXPECT_FALSE(form->Timer4->isActive());
+    EXPECT_TRUE(form->Exam.Timer3().isActive());
+    EXPECT_FALSE(form->Exam.Timer4().isActive());
 }
 
 // "End Answer" of task 3 with Yes ends the examination.
 TEST_F(ExamRunWindow, EndAnswerTask3)
 {
     form->RecDir = StudentFolder() + QLatin1Char('/');
-    form->StartCountDown(13);
+    form->StartCountDown(step::Task3Answer);
     TickUntil(6 + 10);
     ASSERT_EQ(pageIndex(), page::Task3Rec);
     boxes.answers = {MsgResult::Yes};
@@ -197,34 +200,34 @@ TEST_F(ExamRunWindow, EndAnswerTask3)
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("Do you want to end your answer and finish the examination?"));
     EXPECT_EQ(LogOf({"finish page", "record"}), (std::vector<QString>{"6 record Answer3.wav", "16 finish page"}));
-    EXPECT_FALSE(form->Timer4->isActive());
+    EXPECT_FALSE(form->Exam.Timer4().isActive());
 }
 
 // "Start Test" loads the variant's texts into the task pages and makes the record folder.
 TEST_F(ExamRunWindow, StartLoadsTheVariant)
 {
     WriteVariantArchive();
-    form->page14.Task3PlanBox->setPlainText(QStringLiteral("old plan"));
+    form->RunPages.page14.Task3PlanBox->setPlainText(QStringLiteral("old plan"));
     Start();
     EXPECT_TRUE(boxes.boxes.empty()) << boxes.texts().toStdString();
     EXPECT_EQ(pageIndex(), page::CountDown);
-    EXPECT_EQ(form->NumTask, 1);
-    EXPECT_TRUE(form->Timer3->isActive());
+    EXPECT_EQ(form->Exam.NumTask, 1);
+    EXPECT_TRUE(form->Exam.Timer3().isActive());
     EXPECT_TRUE(form->ui.Image33->isVisibleTo(form.get()));
     EXPECT_TRUE(form->ui.Label119->isVisibleTo(form.get()));
     EXPECT_EQ(form->ui.Label119->text(), QStringLiteral("Preparation 01:30"));
     EXPECT_EQ(form->ui.Label120->text(), QStringLiteral("Answer 02:00"));
     EXPECT_TRUE(QFileInfo::exists(form->tmp + QStringLiteral("VariantText.xml")));
-    EXPECT_TRUE(form->page10.Task1WordingBox->toPlainText().startsWith(QStringLiteral("Task 1.")));
-    EXPECT_EQ(form->page11.Task1WordingBox->toPlainText(), form->page10.Task1WordingBox->toPlainText());
-    EXPECT_TRUE(form->page10.ReadingTextBox->toPlainText().contains(QStringLiteral("bees")));
-    EXPECT_EQ(form->page11.ReadingTextBox->toPlainText(), form->page10.ReadingTextBox->toPlainText());
-    EXPECT_TRUE(form->page12.Task2WordingBox->toPlainText().startsWith(QStringLiteral("Task 2.")));
-    EXPECT_EQ(form->page13.Task2WordingBox->toPlainText(), form->page12.Task2WordingBox->toPlainText());
-    EXPECT_TRUE(form->page14.Task3WordingBox->toPlainText().startsWith(QStringLiteral("Task 3.")));
-    EXPECT_FALSE(form->page14.Task3PlanBox->toPlainText().contains(QStringLiteral("old plan")));
-    EXPECT_GE(form->page14.Task3PlanBox->blockCount(), 3);
-    EXPECT_EQ(form->page16.Task3PlanBox->toPlainText(), form->page14.Task3PlanBox->toPlainText());
+    EXPECT_TRUE(form->RunPages.page10.Task1WordingBox->toPlainText().startsWith(QStringLiteral("Task 1.")));
+    EXPECT_EQ(form->RunPages.page11.Task1WordingBox->toPlainText(), form->RunPages.page10.Task1WordingBox->toPlainText());
+    EXPECT_TRUE(form->RunPages.page10.ReadingTextBox->toPlainText().contains(QStringLiteral("bees")));
+    EXPECT_EQ(form->RunPages.page11.ReadingTextBox->toPlainText(), form->RunPages.page10.ReadingTextBox->toPlainText());
+    EXPECT_TRUE(form->RunPages.page12.Task2WordingBox->toPlainText().startsWith(QStringLiteral("Task 2.")));
+    EXPECT_EQ(form->RunPages.page13.Task2WordingBox->toPlainText(), form->RunPages.page12.Task2WordingBox->toPlainText());
+    EXPECT_TRUE(form->RunPages.page14.Task3WordingBox->toPlainText().startsWith(QStringLiteral("Task 3.")));
+    EXPECT_FALSE(form->RunPages.page14.Task3PlanBox->toPlainText().contains(QStringLiteral("old plan")));
+    EXPECT_GE(form->RunPages.page14.Task3PlanBox->blockCount(), 3);
+    EXPECT_EQ(form->RunPages.page16.Task3PlanBox->toPlainText(), form->RunPages.page14.Task3PlanBox->toPlainText());
     EXPECT_TRUE(QFileInfo(StudentFolder()).isDir());
     EXPECT_TRUE(form->RecDir.endsWith(QDir::separator()));
 }
@@ -247,13 +250,13 @@ TEST_F(ExamRunWindow, FinishDeletesEveryUnpackedFileAndPlanBoxesFillInOneStep)
     WriteFileBytes(form->tmp + QStringLiteral("mine.txt"), "not unpacked by the run");
 
     int changes = 0;
-    QObject::connect(form->page14.Task3PlanBox->document(), &QTextDocument::contentsChange,
+    QObject::connect(form->RunPages.page14.Task3PlanBox->document(), &QTextDocument::contentsChange,
                      [&](int, int, int) { ++changes; });
     Start();
     EXPECT_TRUE(boxes.boxes.empty()) << boxes.texts().toStdString();
     EXPECT_LE(changes, 2); // emptied and filled, not one change per line
-    EXPECT_EQ(form->page14.Task3PlanBox->blockCount(), 503);
-    EXPECT_EQ(form->page16.Task3PlanBox->toPlainText(), form->page14.Task3PlanBox->toPlainText());
+    EXPECT_EQ(form->RunPages.page14.Task3PlanBox->blockCount(), 503);
+    EXPECT_EQ(form->RunPages.page16.Task3PlanBox->toPlainText(), form->RunPages.page14.Task3PlanBox->toPlainText());
     EXPECT_TRUE(QFileInfo::exists(form->tmp + QStringLiteral("stray.bin")));
 
     form->ShowFinishPage();
@@ -290,10 +293,10 @@ TEST_F(ExamRunWindow, StartRefused)
         EXPECT_EQ(pageIndex(), page::PreStart);
         EXPECT_NE(form->ui.Label118->text(), QStringLiteral("Task 1")); // no run: no task header
         EXPECT_FALSE(form->ui.Image33->isVisibleTo(form.get()));
-        EXPECT_EQ(form->NumTask, 0);
-        EXPECT_FALSE(form->Timer3->isActive());
-        EXPECT_FALSE(form->Timer4->isActive());
-        EXPECT_FALSE(form->StartTest);
+        EXPECT_EQ(form->Exam.NumTask, 0);
+        EXPECT_FALSE(form->Exam.Timer3().isActive());
+        EXPECT_FALSE(form->Exam.Timer4().isActive());
+        EXPECT_FALSE(form->Exam.StartTest);
         EXPECT_FALSE(QFileInfo(StudentFolder()).exists());
         QFile::remove(env.dataFolder() + QStringLiteral("Records"));
         QFile::remove(env.dataFolder() + QStringLiteral("Variants/OGE/Pack0/0.ovfp"));
@@ -316,12 +319,12 @@ TEST_F(ExamRunWindow, SecondRun)
     events.clear();
     stamped = 0;
     Start();
-    EXPECT_EQ(form->page3.Label13->text(), QStringLiteral("05"));
+    EXPECT_EQ(form->RunPages.page3.Label13->text(), QStringLiteral("05"));
     TickUntil(6);
     EXPECT_EQ(LogOf({"cue"}), (std::vector<QString>{"3 cue Ready to Start.wav", "6 cue Task1.wav"}));
-    EXPECT_EQ(form->page10.Label36->text(), QStringLiteral("01:30"));
-    EXPECT_EQ(form->page10.Gauge2->value(), 0);
-    EXPECT_TRUE(form->StartTest);
+    EXPECT_EQ(form->RunPages.page10.Label36->text(), QStringLiteral("01:30"));
+    EXPECT_EQ(form->RunPages.page10.Gauge2->value(), 0);
+    EXPECT_TRUE(form->Exam.StartTest);
 }
 
 // A task 2 sound that cannot be opened is reported once; every step keeps its timing and the run

@@ -37,21 +37,21 @@ protected:
 TEST_F(FinishAnswersTest, TalkTimeAndWaveformBesideEachLength)
 {
     form->ShowFinishPage();
-    EXPECT_EQ(form->page15.Label90->text(), QStringLiteral("00:%1").arg((speechMs + 7000) / 1000, 2, 10, QChar('0')));
+    EXPECT_EQ(form->Playback.finish.Label90->text(), QStringLiteral("00:%1").arg((speechMs + 7000) / 1000, 2, 10, QChar('0')));
     const QRegularExpression talk(QStringLiteral("^речь 0:0(\\d)$"));
-    const auto match = talk.match(form->page15.LabelTalk1->text());
-    ASSERT_TRUE(match.hasMatch()) << form->page15.LabelTalk1->text().toStdString();
+    const auto match = talk.match(form->Playback.finish.LabelTalk1->text());
+    ASSERT_TRUE(match.hasMatch()) << form->Playback.finish.LabelTalk1->text().toStdString();
     EXPECT_NEAR(match.captured(1).toInt(), speechMs / 1000.0, 1.0);
-    EXPECT_EQ(form->page15.LabelTalk2->text(), QStringLiteral("речь 0:00"));
-    EXPECT_EQ(form->page15.Label92->text(), QStringLiteral("--:--"));
-    EXPECT_TRUE(form->page15.LabelTalk3->text().isEmpty());
+    EXPECT_EQ(form->Playback.finish.LabelTalk2->text(), QStringLiteral("речь 0:00"));
+    EXPECT_EQ(form->Playback.finish.Label92->text(), QStringLiteral("--:--"));
+    EXPECT_TRUE(form->Playback.finish.LabelTalk3->text().isEmpty());
 
     // The strip marks the speech where it was said: after the three seconds of lead-in.
-    const SpeechAnalysis &spoken = form->page15.WaveStrip1->analysis();
+    const SpeechAnalysis &spoken = form->Playback.finish.WaveStrip1->analysis();
     ASSERT_FALSE(spoken.spans.empty());
     EXPECT_NEAR(spoken.spans.front().startMs, 3000, 300);
-    EXPECT_TRUE(form->page15.WaveStrip2->analysis().spans.empty());
-    EXPECT_EQ(form->page15.WaveStrip3->analysis().totalMs, 0);
+    EXPECT_TRUE(form->Playback.finish.WaveStrip2->analysis().spans.empty());
+    EXPECT_EQ(form->Playback.finish.WaveStrip3->analysis().totalMs, 0);
 }
 
 TEST_F(FinishAnswersTest, TeachersCopyIsSmallPlayableAndEscaped)
@@ -60,8 +60,8 @@ TEST_F(FinishAnswersTest, TeachersCopyIsSmallPlayableAndEscaped)
     QDir().mkpath(target);
     form->ChooseAnswersFolder = [&](QWidget *) { return target; };
     form->ShowFinishPage();
-    form->page15.ButtonSaveAnswers->click();
-    form->page15.ButtonSaveAnswers->click(); // a second copy never overwrites the first
+    form->Playback.finish.ButtonSaveAnswers->click();
+    form->Playback.finish.ButtonSaveAnswers->click(); // a second copy never overwrites the first
     ASSERT_EQ(boxes.boxes.size(), 2u) << boxes.texts().toStdString();
     EXPECT_EQ(boxes.boxes[0].icon, MsgIcon::Information);
 
@@ -95,7 +95,7 @@ TEST_F(FinishAnswersTest, TeachersCopyIsSmallPlayableAndEscaped)
     EXPECT_TRUE(html.contains(QStringLiteral("src=\"Answer2.opus\"")));
     EXPECT_TRUE(html.contains(QStringLiteral("<tr id=\"answer3\">")));
     EXPECT_TRUE(html.contains(QStringLiteral("нет записи")));
-    EXPECT_TRUE(html.contains(QStringLiteral(">%1<").arg(form->page15.Label90->text())));
+    EXPECT_TRUE(html.contains(QStringLiteral(">%1<").arg(form->Playback.finish.Label90->text())));
     EXPECT_TRUE(html.contains(QStringLiteral(">0:00<"))); // the silent answer's talk time
     // A browser opens the page with its players and figures.
     QProcess browser;
@@ -119,7 +119,7 @@ TEST_F(FinishAnswersTest, FailedCopyLeavesNothingAndSaysWhy)
     const QString target = env.root() + QStringLiteral("/no such folder");
     form->ChooseAnswersFolder = [&](QWidget *) { return target; };
     form->ShowFinishPage();
-    form->page15.ButtonSaveAnswers->click();
+    form->Playback.finish.ButtonSaveAnswers->click();
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].icon, MsgIcon::Error);
     EXPECT_TRUE(boxes.boxes[0].text.startsWith(QStringLiteral("Ответы сохранить не удалось.")));
@@ -127,7 +127,7 @@ TEST_F(FinishAnswersTest, FailedCopyLeavesNothingAndSaysWhy)
 
     // A cancelled dialog does nothing at all.
     form->ChooseAnswersFolder = [](QWidget *) { return QString(); };
-    form->page15.ButtonSaveAnswers->click();
+    form->Playback.finish.ButtonSaveAnswers->click();
     EXPECT_EQ(boxes.boxes.size(), 1u);
 }
 

@@ -243,7 +243,7 @@ TEST_F(MainWindowTest, EnterMovesThroughTheFields)
     // Enabled: Enter shows page 1 and, unlike the button, does not look at the sound fault.
     Type(p.Edit1, QStringLiteral("Иванов"));
     ASSERT_TRUE(p.Button5->isEnabled());
-    form->ErrorSetSound = true;
+    form->Sound.ErrorSetSound = true;
     QTest::keyClick(p.Edit3, Qt::Key_Return);
     EXPECT_EQ(Page(), 1);
     EXPECT_TRUE(boxes.boxes.empty());
@@ -268,7 +268,7 @@ TEST_F(MainWindowTest, WizardOrderForwardAndBack)
     EXPECT_EQ(Page(), 4);
     EXPECT_EQ(IniReadString(form->SettingsFile(), QStringLiteral("options"), QStringLiteral("Music"),
                             QStringLiteral("missing")),
-              form->ChosenMelody());
+              form->Playback.ChosenMelody());
     ClickThroughInstructions(*form);
     EXPECT_TRUE(boxes.boxes.empty());
 }
@@ -316,7 +316,7 @@ TEST_F(MainWindowTest, HiddenPagesSetUpLaterMatchTheWindowBuiltAtOnce)
 
 TEST_F(MainWindowTest, NextWithSoundFaultExplainsAndEnds)
 {
-    form->ErrorSetSound = true;
+    form->Sound.ErrorSetSound = true;
     form->page0.Button5->setEnabled(true);
     form->page0.Button5->click();
     EXPECT_EQ(Page(), 0);
@@ -350,7 +350,7 @@ TEST_F(MainWindowTest, CloseDuringRunAsksAndYesDeletesOnlyTheStudentFolder)
     EXPECT_EQ(form->RecDir, classFolder + QStringLiteral("/X Y/"));
     WriteFileBytes(form->RecDir + QStringLiteral("Answer1.wav"), "RIFF");
     WriteFileBytes(classFolder + QStringLiteral("/Other Student/Answer1.wav"), "RIFF");
-    form->StartTest = true;
+    form->Exam.StartTest = true;
 
     boxes.answers = {MsgResult::No};
     QCloseEvent no;
@@ -362,7 +362,7 @@ TEST_F(MainWindowTest, CloseDuringRunAsksAndYesDeletesOnlyTheStudentFolder)
     EXPECT_EQ(boxes.boxes[0].icon, MsgIcon::Question);
     EXPECT_EQ(boxes.boxes[0].buttons, MsgButtons::YesNo);
     EXPECT_TRUE(QFileInfo::exists(form->RecDir + QStringLiteral("Answer1.wav")));
-    EXPECT_TRUE(form->StartTest);
+    EXPECT_TRUE(form->Exam.StartTest);
 
     boxes.answers = {MsgResult::Yes};
     QCloseEvent yes;
@@ -380,7 +380,7 @@ TEST_F(MainWindowTest, CancelledRunNeverDeletesOutsideTheRecordsRoot)
     // the date alone) is left alone.
     const QString outside = env.root() + QStringLiteral("/outside");
     WriteFileBytes(outside + QStringLiteral("/keep.txt"), "keep");
-    form->StartTest = true;
+    form->Exam.StartTest = true;
     for (const QString &recDir : {outside + QStringLiteral("/"), env.dataFolder() + QStringLiteral("Records/../../outside/"),
                                   env.dataFolder() + QStringLiteral("Records/")}) {
         form->RecDir = recDir;
@@ -401,7 +401,7 @@ TEST_F(MainWindowTest, CancelKeepsAFolderTheRunDidNotMakeAndNoFolderIsMadeThroug
     WriteFileBytes(dateFolder + QStringLiteral("/9Б/X Y/earlier.wav"), "RIFF");
     QString error;
     ASSERT_TRUE(form->CreateRecDir(&error)) << error.toStdString();
-    form->StartTest = true;
+    form->Exam.StartTest = true;
     boxes.answers = {MsgResult::Yes};
     QCloseEvent yes;
     QCoreApplication::sendEvent(form.get(), &yes);
@@ -455,24 +455,23 @@ TEST_F(MainWindowTest, FinishPageShowsAnswerLengths)
     write(1, 9500);  // 00:09
     write(2, 65200); // 01:05
     // Answer3.wav is missing: that row shows "--:--" and the finish still completes.
-    form->StartTest = true;
+    form->Exam.StartTest = true;
     form->ui.Label119->setVisible(true);
     form->ui.Image33->setVisible(true);
-    ASSERT_NE(form->Timer4, nullptr);
-    form->Timer4->start(60000);
+    form->Exam.Timer4().start(60000);
     form->ShowFinishPage();
-    EXPECT_FALSE(form->Timer4->isActive());
+    EXPECT_FALSE(form->Exam.Timer4().isActive());
 
     EXPECT_EQ(Page(), 15);
-    EXPECT_FALSE(form->StartTest);
-    EXPECT_EQ(form->page15.Label90->text(), QStringLiteral("00:09"));
-    EXPECT_EQ(form->page15.Label91->text(), QStringLiteral("01:05"));
-    EXPECT_EQ(form->page15.Label92->text(), QStringLiteral("--:--"));
-    EXPECT_TRUE(form->page15.SpeedButton8->isEnabled());
-    EXPECT_TRUE(form->page15.SpeedButton9->isEnabled());
-    EXPECT_TRUE(form->page15.SpeedButton10->isEnabled());
-    EXPECT_TRUE(form->page15.SpeedButton12->isHidden());
-    EXPECT_EQ(form->page15.Label94->text(), QStringLiteral("Вы можете прослушать свои ответы."));
+    EXPECT_FALSE(form->Exam.StartTest);
+    EXPECT_EQ(form->Playback.finish.Label90->text(), QStringLiteral("00:09"));
+    EXPECT_EQ(form->Playback.finish.Label91->text(), QStringLiteral("01:05"));
+    EXPECT_EQ(form->Playback.finish.Label92->text(), QStringLiteral("--:--"));
+    EXPECT_TRUE(form->Playback.finish.SpeedButton8->isEnabled());
+    EXPECT_TRUE(form->Playback.finish.SpeedButton9->isEnabled());
+    EXPECT_TRUE(form->Playback.finish.SpeedButton10->isEnabled());
+    EXPECT_TRUE(form->Playback.finish.SpeedButton12->isHidden());
+    EXPECT_EQ(form->Playback.finish.Label94->text(), QStringLiteral("Вы можете прослушать свои ответы."));
     EXPECT_EQ(form->ui.Label118->text(), QStringLiteral("Нажмите кнопку \"Завершить\""));
     EXPECT_TRUE(form->ui.Label119->isHidden());
     EXPECT_TRUE(form->ui.Label120->isHidden());
@@ -493,7 +492,7 @@ TEST_F(MainWindowTest, FinishButtonReturnsToAnEmptyStartPage)
     ASSERT_TRUE(form->CreateRecDir());
     form->ShowFinishPage();
 
-    form->page15.Button20->click();
+    form->Playback.finish.Button20->click();
     EXPECT_EQ(Page(), 0);
     EXPECT_TRUE(p.Edit1->text().isEmpty());
     EXPECT_TRUE(p.Edit2->text().isEmpty());

@@ -23,7 +23,7 @@ TEST_F(MainWindowTest, FirstShowHandsOverAndF1OpensTheHelp)
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     // The sound set-up found the rig's devices, and the window waits for the loading window.
-    EXPECT_FALSE(form->ErrorSetSound) << boxes.texts().toStdString();
+    EXPECT_FALSE(form->Sound.ErrorSetSound) << boxes.texts().toStdString();
     EXPECT_FALSE(form->isEnabled());
     EXPECT_TRUE(Form5->isVisible());
     // The loading window lists the variants into the start page and enables the window again.

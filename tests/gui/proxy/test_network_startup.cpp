@@ -4,6 +4,7 @@
 #include "LoadingWindow.h"
 #include "Main.h"
 #include "ProxySet.h"
+#include "RigNet.h"
 #include "TestSupport.h"
 #include "Tolmira.h"
 #include "ui_ProxySet.h"
@@ -14,19 +15,18 @@
 
 TEST(NetworkStartup, PreFillsTheDialogAndChecksTheServer)
 {
-    const QString rig = qEnvironmentVariable("ORVIK_RIG_HTTPS_DIR");
-    ASSERT_FALSE(rig.isEmpty());
-    WriteFileBytes(rig + QStringLiteral("/mode"), "normal");
-    WriteFileBytes(rig + QStringLiteral("/requests.log"), QByteArray());
+    const NetRig rig;
+    ASSERT_FALSE(rig.dir.isEmpty());
+    rig.SetMode(QStringLiteral("normal"));
+    rig.ClearLog();
     ResetApplicationTerminating();
     ScratchEnvironment env;
     MessageBoxRecorder boxes;
     // An installation with the built-in pack present and no proxy settings at all.
     const QString settings = env.dataFolder() + QStringLiteral("setting.ini");
     WriteFileBytes(env.dataFolder() + QStringLiteral("Variants/OGE/Pack0/0.ovfp"), "stand-in");
-    const QString host = QStringLiteral("localhost:") + QString::fromUtf8(ReadFileBytes(rig + QStringLiteral("/port")).trimmed());
-    IniWriteString(settings, QStringLiteral("install"), QStringLiteral("VendorHost"), host);
-    IniWriteString(settings, QStringLiteral("install"), QStringLiteral("CAFile"), rig + QStringLiteral("/ca.crt"));
+    IniWriteString(settings, QStringLiteral("install"), QStringLiteral("VendorHost"), rig.Host());
+    IniWriteString(settings, QStringLiteral("install"), QStringLiteral("CAFile"), rig.CaFile());
     IniWriteString(settings, QStringLiteral("options"), QStringLiteral("VerUpdate"), QStringLiteral("False"));
 
     {
@@ -41,7 +41,7 @@ TEST(NetworkStartup, PreFillsTheDialogAndChecksTheServer)
         EXPECT_EQ(Form6->ui->Edit2->text(), QStringLiteral("3128"));
         EXPECT_TRUE(QTest::qWaitFor([&] { return form.isEnabled(); }, 10000)) << boxes.texts().toStdString();
         EXPECT_FALSE(ApplicationTerminating()) << boxes.texts().toStdString();
-        const QByteArray log = ReadFileBytes(rig + QStringLiteral("/requests.log"));
+        const QByteArray log = ReadFileBytes(rig.dir + QStringLiteral("/requests.log"));
         EXPECT_TRUE(log.contains("\"path\": \"/\"")) << log.toStdString();
         // The header fields are set for the download step.
         EXPECT_EQ(form.Http.headers.size(), 5);

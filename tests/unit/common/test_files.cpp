@@ -1,5 +1,6 @@
 #include "Application.h"
 #include "Files.h"
+#include "ProcessWait.h"
 #include "TestSupport.h"
 
 #include <QDir>

@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <QString>
 
-#include <functional>
 #include <map>
 #include <set>
 #include <vector>
@@ -21,7 +20,6 @@ public:
     std::set<QString> unopenable;
     qint64 now = 0;
     qint64 syncCueMs = 0; // how long a waited-for cue blocks
-    std::function<void()> onFinishPage;
 
     void StartAnswerRecording(const QString &fileName) override
     {
@@ -29,6 +27,7 @@ public:
         recordingFile = fileName;
     }
     void FinishAnswerRecording() override { add(QStringLiteral("finish recording")); }
+    void AbortAnswerRecording() override { add(QStringLiteral("abort recording")); }
     void PlayCue(const QString &name, bool wait) override
     {
         add(QStringLiteral("cue ") + name + (wait ? QStringLiteral(" (wait)") : QString()));
@@ -39,8 +38,6 @@ public:
     void ShowFinishPage() override
     {
         add(QStringLiteral("finish page"));
-        if (onFinishPage)
-            onFinishPage();
     }
     qint64 OpenIntroduction(const QString &fileName) override
     {

@@ -1,6 +1,6 @@
 // The run's plain rules: clock texts, count-down digits, the step table, task 2 files, tick length.
 #include "ExamClock.h"
-#include "TestSupport.h"
+#include "TestSupportCore.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>

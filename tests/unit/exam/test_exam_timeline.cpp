@@ -3,7 +3,7 @@
 #include "ExamClock.h"
 #include "ExamRun.h"
 #include "ExamTicker.h"
-#include "TestSupport.h"
+#include "TestSupportCore.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
@@ -55,17 +55,16 @@ protected:
         auto media = std::make_unique<FakeExamMedia>();
         fake = media.get();
         fake->log = &events;
-        fake->onFinishPage = [this] { run.StartTest = false; };
         run.SetMedia(std::move(media));
         run.SetView(&view);
         run.RecordFolder = QStringLiteral("/records/Петров Пётр/");
         run.SoundFolder = QStringLiteral("/tmp/variant/");
     }
 
-    QTimer &CountDownTimer() override { return run.CountDownTimer(); }
-    QTimer &PhaseTimer() override { return run.PhaseTimer(); }
-    void CountDownTick() override { run.CountDownTick(); }
-    void PhaseTick() override { run.Tick(); }
+    QTimer &CountDownTimer() override { return run.Timer3(); }
+    QTimer &PhaseTimer() override { return run.Timer4(); }
+    void CountDownTick() override { run.Timer3Timer(); }
+    void PhaseTick() override { run.Timer4Timer(); }
     int pageIndex() const override { return view.page; }
     QString Title() const override { return view.title; }
     void StartRun() override { run.Start(); }
@@ -121,8 +120,8 @@ TEST_F(ExamTimeline, WholeRunTimeline)
     ASSERT_GE(log.size(), 2u);
     log[1] = QStringLiteral("0 title Welcome"); // the start title is not this area's
     EXPECT_EQ(log, expected);
-    EXPECT_FALSE(run.CountDownTimer().isActive());
-    EXPECT_FALSE(run.PhaseTimer().isActive());
+    EXPECT_FALSE(run.Timer3().isActive());
+    EXPECT_FALSE(run.Timer4().isActive());
     // The recordings go into the record folder, the task 2 sounds come from the variant's folder.
     EXPECT_EQ(fake->recordingFile, run.RecordFolder + QStringLiteral("Answer3.wav"));
     EXPECT_TRUE(view.headerTimes);
@@ -134,7 +133,7 @@ TEST_F(ExamTimeline, WholeRunTimeline)
 TEST_F(ExamTimeline, Task2ClocksFromTheStepTable)
 {
     fake->lengthMs = {{"1.mp3", 5000}, {"2.mp3", 8000}, {"3.mp3", 60000}, {"8.mp3", 3000}};
-    run.StartCountDown(3);
+    run.StartCountDown(step::Task2Preparation);
     EXPECT_EQ(view.clocks[page::CountDown], QStringLiteral("05"));
     TickUntil(6);
     EXPECT_EQ(view.clocks[page::Task2Prep], Task2Preparation().clockStart);
@@ -147,7 +146,7 @@ TEST_F(ExamTimeline, Task2ClocksFromTheStepTable)
     TickUntil(6 + 20 + 5);
     EXPECT_EQ(run.NumTask, Task2Window().numTask);
     EXPECT_TRUE(view.clockVisible[page::Task2Prep]);
-    EXPECT_FALSE(run.Recording);
+    EXPECT_TRUE(run.Recording); // the run itself marks the recording of "Answer2.wav"
     EXPECT_EQ(view.clocks[page::Task2Rec], Task2Window().clockStart);
     TickUntil(6 + 20 + 5 + 10);
     EXPECT_EQ(view.gauges[page::Task2Rec], std::make_pair(10, Task2Window().ticks));
@@ -161,10 +160,10 @@ TEST_F(ExamTimeline, Task2ClocksFromTheStepTable)
 // The phase ends while the confirmation is open: Yes then does nothing.
 TEST_F(ExamTimeline, EndAnswerAfterThePhaseEnded)
 {
-    struct Case { int step; QString end; };
+    struct Case { step::Step step; QString end; };
     const Case cases[] = {
-        {2, QStringLiteral("finish recording")},
-        {13, QStringLiteral("finish page")},
+        {step::Task1Answer, QStringLiteral("finish recording")},
+        {step::Task3Answer, QStringLiteral("finish page")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.step);
@@ -187,7 +186,7 @@ TEST_F(ExamTimeline, EndAnswerAfterThePhaseEnded)
             EXPECT_EQ(LogOf({"cue Task2.wav"}), std::vector<QString>{"132 cue Task2.wav"});
             EXPECT_EQ(run.NumTask, 3);
             EXPECT_EQ(pageIndex(), page::Task2Prep);
-            EXPECT_TRUE(run.PhaseTimer().isActive());
+            EXPECT_TRUE(run.Timer4().isActive());
         }
         run.Stop();
     }
@@ -196,19 +195,19 @@ TEST_F(ExamTimeline, EndAnswerAfterThePhaseEnded)
 // "End Answer" belongs to its own step and acts only while that step's phase runs.
 TEST_F(ExamTimeline, EndAnswerOnlyInItsOwnPhase)
 {
-    run.StartCountDown(2);
-    run.EndAnswer(2); // still counting down
+    run.StartCountDown(step::Task1Answer);
+    run.EndAnswer(step::Task1Answer); // still counting down
     TickUntil(6 + 1);
-    run.EndAnswer(13); // the other task's button
+    run.EndAnswer(step::Task3Answer); // the other task's button
     EXPECT_TRUE(view.questions.empty());
     EXPECT_EQ(run.NumTask, 2);
     view.confirm = [] { return false; };
-    run.EndAnswer(2);
+    run.EndAnswer(step::Task1Answer);
     EXPECT_EQ(view.questions.size(), 1u);
     EXPECT_EQ(run.NumTask, 2);
-    EXPECT_TRUE(run.PhaseTimer().isActive());
+    EXPECT_TRUE(run.Timer4().isActive());
     view.confirm = {};
-    run.EndAnswer(2);
+    run.EndAnswer(step::Task1Answer);
     EXPECT_EQ(run.NumTask, 3);
     EXPECT_EQ(LogOf({"finish recording"}), std::vector<QString>{"7 finish recording"});
     run.Stop();
@@ -221,7 +220,7 @@ TEST_F(ExamTimeline, Task2StepsEndWithoutTheirPlayer)
     fake->lengthMs = {{"2.mp3", 1000}, {"3.mp3", 1000}, {"4.mp3", 1000}, {"5.mp3", 1000},
                       {"6.mp3", 1000}, {"7.mp3", 1000}};
     // "1.mp3" reports 8000 ms, "8.mp3" 4000 ms, and neither ever ends.
-    run.StartCountDown(3);
+    run.StartCountDown(step::Task2Preparation);
     const int intro = TickUntilEvent(QStringLiteral("open intro 1.mp3"));
     EXPECT_EQ(TickUntilEvent(QStringLiteral("close intro")), intro + 8 + 5);
     const int closing = TickUntilEvent(QStringLiteral("question 8.mp3"));

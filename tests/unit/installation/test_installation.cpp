@@ -6,7 +6,7 @@
 #include "Ansi.h"
 #include "Catalogue.h"
 #include "Installation.h"
-#include "TestSupport.h"
+#include "TestSupportCore.h"
 #include "Tolmira.h"
 
 #include <QDir>

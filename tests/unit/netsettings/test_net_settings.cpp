@@ -1,7 +1,7 @@
 // The vendor's host and the request header fields as section "install" of the settings file
 // gives them, values that are no host or would break a header line included.
 #include "NetSettings.h"
-#include "TestSupport.h"
+#include "TestSupportCore.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

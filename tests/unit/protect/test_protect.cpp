@@ -1,7 +1,7 @@
 // Machine-bound protection of the proxy password and the reading rules of its stored value.
 #include "NetSettings.h"
 #include "Protect.h"
-#include "TestSupport.h"
+#include "TestSupportCore.h"
 
 #include <QTemporaryDir>
 #include <optional>

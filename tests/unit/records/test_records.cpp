@@ -1,6 +1,6 @@
 // Record folder names and the answer length text.
 #include "Records.h"
-#include "TestSupport.h"
+#include "TestSupportCore.h"
 
 #include <QDir>
 #include <QFile>

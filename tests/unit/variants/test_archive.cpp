@@ -1,6 +1,6 @@
 // Unpacking and writing archives, and what a hostile or broken archive may not do.
 #include "Archive.h"
-#include "TestSupport.h"
+#include "TestSupportCore.h"
 #include "VariantContent.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 // The catalogue readers and its tidying at exit.
 #include "Ansi.h"
 #include "Catalogue.h"
-#include "TestSupport.h"
+#include "TestSupportCore.h"
 
 #include <QDir>
 #include <QFile>

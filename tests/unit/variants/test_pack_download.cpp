@@ -2,7 +2,7 @@
 #include "Archive.h"
 #include "PackInstall.h"
 #include "PackList.h"
-#include "TestSupport.h"
+#include "TestSupportCore.h"
 
 #include <QDir>
 #include <QDirIterator>

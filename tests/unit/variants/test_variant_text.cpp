@@ -1,6 +1,6 @@
 // The line format of "VariantText.xml".
 #include "Ansi.h"
-#include "TestSupport.h"
+#include "TestSupportCore.h"
 #include "VariantContent.h"
 
 #include <QTemporaryDir>

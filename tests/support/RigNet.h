@@ -1,7 +1,7 @@
 #pragma once
 // The network rig as the tests see it: the stand-in vendor server (ports, CA, served folder,
 // answer mode, request log) and the two proxies (ports, password, logs).
-#include "TestSupport.h"
+#include "TestSupportCore.h"
 
 #include <QFile>
 #include <QJsonDocument>

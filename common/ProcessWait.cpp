@@ -1,6 +1,6 @@
-// StartAndWaitProcess (declared in Files.h): it needs the application and its message box, so it
-// lives in orvik_common while the folder deletion stays in the bottom layer.
-#include "Files.h"
+// StartAndWaitProcess: it needs the application and its message box, so it lives in
+// orvik_common.
+#include "ProcessWait.h"
 
 #include "Application.h"
 #include "MessageBox.h"
