@@ -17,7 +17,7 @@ TEST(SoundPageWithoutModule, OneBoxNamesTheModuleAndTheProgramEnds)
     MessageBoxRecorder boxes;
     ResetApplicationTerminating();
     auto form = std::make_unique<TForm1>();
-    form->SetUpSoundDevices();
+    form->Sound.SetUpSoundDevices();
 
     ASSERT_EQ(boxes.boxes.size(), 1u) << boxes.texts().toStdString();
     EXPECT_EQ(boxes.boxes[0].title, "Ошибка инициализации");
@@ -27,9 +27,9 @@ TEST(SoundPageWithoutModule, OneBoxNamesTheModuleAndTheProgramEnds)
         << text.toStdString();
     EXPECT_TRUE(text.endsWith(QStringLiteral("Программа будет закрыта. Переустановите программу."))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("Микрофон"))) << text.toStdString();
-    EXPECT_TRUE(form->ErrorSetSound);
+    EXPECT_TRUE(form->Sound.ErrorSetSound);
     EXPECT_TRUE(ApplicationTerminating());
-    EXPECT_FALSE(form->MixerOpened); // the meter was not started
+    EXPECT_FALSE(form->Sound.MixerOpened); // the meter was not started
     EXPECT_EQ(audio::SoundModuleError(), text.chopped(QStringLiteral(". Программа будет закрыта. Переустановите программу.").size()));
 
     form.reset();
