@@ -63,7 +63,8 @@ run_one() {
     extra+=(-dict="tests/fuzz/$t.dict")
   fi
   echo "fuzz.sh: $t for ${seconds} s"
-  "$build/bin/fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  # A fixed seed: the same code and corpus explore the same inputs, so a run can be repeated.
+  "$build/bin/fuzz_$t" -seed=1 -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="$build/crashes/$t-" "${extra[@]}" \
     "$build/corpus/$t" "$seeds" 2>&1 | tee "$build/logs/$t.log"
 }

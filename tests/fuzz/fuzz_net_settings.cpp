@@ -41,7 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         QStringLiteral("^https://[A-Za-z0-9.-]+(:[0-9]{1,5})?/packs/list$"));
     FUZZ_CHECK(urlRule.match(url).hasMatch(), url);
     const QString site = VendorSiteUrl(file);
-    FUZZ_CHECK(site.startsWith(QLatin1String("https://")) || site.startsWith(QLatin1String("http://")), site);
+    // A scheme is case-insensitive: "Https://" is a web address as well.
+    FUZZ_CHECK(site.startsWith(QLatin1String("https://"), Qt::CaseInsensitive)
+                   || site.startsWith(QLatin1String("http://"), Qt::CaseInsensitive),
+               site);
     for (const net::Header &header : VendorRequestHeaders(file))
         FUZZ_CHECK(OneLine(header.first) && OneLine(header.second), QString::fromLatin1(header.second.toHex()));
     FUZZ_CHECK(OneLine(VendorSupportMail(file).toUtf8()), VendorSupportMail(file));
