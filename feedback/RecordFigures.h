@@ -1,0 +1,87 @@
+#pragma once
+// Figures of one student's recorded answers (a record folder holding "Answer1.wav" to
+// "Answer3.wav"): what the finish page, the teacher's copy, the teacher's window and orvik-check
+// show. Everything here is measured from the recordings; pronunciation and intonation are not
+// judged.
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <optional>
+#include <vector>
+
+namespace feedback {
+
+// One answer file.
+struct AnswerFigures {
+    bool present = false;   // the file exists and is a readable answer
+    double lengthS = 0;     // length of the recording
+    double talkS = 0;       // seconds of speech in it
+};
+
+// A word of the task 1 text, in order, for the view with the skipped words marked.
+struct TextWord {
+    QString text;            // as it stands in the text, punctuation stripped
+    enum Mark { Read, Skipped, NotScored } mark = Skipped; // NotScored: no pronunciation known
+};
+
+// Task 1: the reading aloud, recognised against the task's own text.
+struct ReadingFigures {
+    bool analysed = false;   // false: see `note` (no text kept, recogniser missing, ...)
+    QString note;            // why not analysed, in Russian, for the student or teacher
+    int wordsInText = 0;     // scored words of the text
+    int wordsRead = 0;
+    double share = 0;        // wordsRead / wordsInText, 0..1
+    double wordsPerMinute = 0; // over the seconds spoken
+    double secondsSpoken = 0;
+    bool withinTime = false; // the reading ended within the task's 2 minutes
+    QStringList skipped;     // the skipped stretches, as text
+    std::vector<TextWord> words;
+};
+
+// Task 2: the seconds spoken in each of the six answer windows of the one recording.
+struct DialogueFigures {
+    bool analysed = false;
+    QString note;
+    std::array<double, 6> secondsSpoken{};
+    int emptyAnswers = 0;    // windows with (almost) no speech
+};
+
+// Task 3: the monologue.
+struct MonologueFigures {
+    bool analysed = false;
+    QString note;
+    double secondsSpoken = 0;
+    double longestPauseS = 0;
+    bool withinTime = false;     // spoke no longer than the 2 minutes asked
+    int approxWords = 0;         // free recognition: approximate
+    double approxWordsPerMinute = 0;
+};
+
+struct RecordFigures {
+    std::array<AnswerFigures, 3> answers;
+    ReadingFigures reading;
+    DialogueFigures dialogue;
+    MonologueFigures monologue;
+};
+
+// Analyses the answers of a record folder (slow: speech recognition; call it on a worker
+// thread). Never throws for a missing or damaged answer: that answer is marked absent or not
+// analysed with a note. The WAV files are only read.
+RecordFigures AnalyseRecord(const QString &recordFolder);
+
+// The figures kept beside the answers, when they are newer than every answer file; otherwise
+// nothing (they must be computed again).
+std::optional<RecordFigures> ReadKeptFigures(const QString &recordFolder);
+// Keeps the figures beside the answers (replacing the file atomically). Returns false when the
+// folder cannot be written (a read-only share): the figures are then only not kept.
+bool KeepFigures(const QString &recordFolder, const RecordFigures &figures);
+// ReadKeptFigures, else AnalyseRecord followed by KeepFigures.
+RecordFigures KeptOrAnalysedFigures(const QString &recordFolder);
+
+// JSON, the form of orvik-check and of the kept file.
+QJsonObject ToJson(const RecordFigures &figures);
+std::optional<RecordFigures> FromJson(const QJsonObject &object);
+
+} // namespace feedback
