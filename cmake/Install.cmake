@@ -1,5 +1,6 @@
 # Install rules (`cmake --install`, and scripts/package.sh for the Debian package):
-#   <prefix>/lib/orvik-oge/          OrvikOGE_Eng, Uninstall, libTolmira.so, the sound module
+#   <prefix>/lib/orvik-oge/          OrvikOGE_Eng, Uninstall, libTolmira.so, the sound and network
+#                                    modules
 #                                    (run path $ORIGIN: each finds the others beside itself)
 #   <prefix>/bin/orvik-oge           the launcher: a relative link to the trainer
 #   <prefix>/share/orvik-oge/        Sound/, Music/, help/, Variants/OGE/Pack0/0.ovfp (read only)
@@ -19,7 +20,7 @@ add_custom_command(OUTPUT ${ORVIK_PACK0}
 add_custom_target(orvik_pack0 ALL DEPENDS ${ORVIK_PACK0})
 
 install(TARGETS OrvikOGE_Eng Uninstall RUNTIME DESTINATION ${ORVIK_INSTALL_PRIVATEDIR})
-install(TARGETS Tolmira orvik_audio_backend LIBRARY DESTINATION ${ORVIK_INSTALL_PRIVATEDIR})
+install(TARGETS Tolmira orvik_audio_backend orvik_net_backend LIBRARY DESTINATION ${ORVIK_INSTALL_PRIVATEDIR})
 
 # The launcher: <bindir>/orvik-oge -> ../lib/orvik-oge/OrvikOGE_Eng (relative, so that the
 # installed tree can be moved or staged under DESTDIR).

@@ -15,7 +15,7 @@ build="${ORVIK_BUILD_DIR:-build}"
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVIK_WERROR=ON >/dev/null
 fi
-cmake --build "$build" --target OrvikOGE_Eng Uninstall Tolmira orvik_audio_backend orvik_pack0
+cmake --build "$build" --target OrvikOGE_Eng Uninstall Tolmira orvik_audio_backend orvik_net_backend orvik_pack0
 
 name=orvik-oge
 upstream="$(sed -n 's/^project(OrvikOGE VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
@@ -44,14 +44,14 @@ gzip -9n -c packaging/changelog > "$doc/changelog.Debian.gz"
 gzip -9n "$root/usr/share/man/man1/orvik-oge.1"
 install -m 0644 packaging/lintian-overrides "$root/usr/share/lintian/overrides/$name"
 
-# Dependencies of the linked libraries, from the programs and the sound module.
+# Dependencies of the linked libraries, from the programs and the sound and network modules.
 printf 'Source: %s\n\nPackage: %s\nArchitecture: any\n' "$name" "$name" > "$work/debian/control"
 shlibs="$(cd "$work" && dpkg-shlibdeps -O -S"$PWD/root" -l"$PWD/root/usr/lib/$name" \
   "root/usr/lib/$name/OrvikOGE_Eng" "root/usr/lib/$name/Uninstall" "root/usr/lib/$name"/*.so \
   2> >(grep -v "can't extract name and version from library name 'libTolmira.so'" >&2 || true))"
 shlibs="${shlibs#shlibs:Depends=}"
 # What the linker cannot see: Qt's FFmpeg media plugin and platform and image-format plugins,
-# and the fonts the forms are drawn in. (The sound module is in the package and read above.)
+# and the fonts the forms are drawn in. (The modules are in the package and read above.)
 owner() { dpkg-query -S "$1" 2>/dev/null | head -n1 | cut -d: -f1; }
 runtime=()
 for plugin in multimedia/libffmpegmediaplugin.so platforms/libqxcb.so imageformats/libqjpeg.so; do

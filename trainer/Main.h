@@ -140,7 +140,11 @@ public:
     // header fields. Requests run off the user-interface thread while it waits without input.
     net::HttpClient Http;
     void CheckProxy();       // loads the proxy settings into Http
-    bool NetChecking();      // GET of the vendor's root page; true on 2xx; never throws
+    // GET of the vendor's root page; true on 2xx; never throws. A network module that cannot
+    // be loaded is said once, in a box that names it (never as "no connection"); false then.
+    bool NetChecking();
+    // Why the network module could not be loaded, once a request found out; else empty.
+    const QString &NetModuleError() const { return m_netModuleError; }
     void SetRequestHeaders(); // the request header fields of every request to the vendor
     // Requests to the vendor's server ("https://" + VendorHost + path) with Http as it stands;
     // they throw net::NetError.
@@ -217,6 +221,7 @@ private:
 
     bool m_shown = false;
     bool m_hiddenPagesReady = false;
+    QString m_netModuleError; // see NetModuleError()
     // The silence notice of the answer page showing (MainAnswers.cpp).
     SilenceWatch AnswerSilence;
     QElapsedTimer SilenceClock;

@@ -4,10 +4,19 @@
 
 #include "SettingsKeys.h"
 
+#include "MessageBox.h"
 #include "NetSettings.h"
 #include "ProxySet.h"
 #include "RequestWait.h"
 #include "Tolmira.h"
+
+namespace {
+
+const QString kNetModuleTitle = QStringLiteral("Ошибка инициализации");
+const QString kNetModuleEnd =
+    QStringLiteral(" Программа работает без сети: варианты с сервера и обновления недоступны. Переустановите программу.");
+
+} // namespace
 
 void TForm1::CheckProxy()
 {
@@ -21,8 +30,15 @@ bool TForm1::NetChecking()
         CheckProxy();
         (void)HttpGet(QStringLiteral("/"));
         return true;
+    } catch (const net::NetError &e) {
+        // A broken installation is no missing connection: said once, naming the module.
+        if (e.kind() == net::NetError::Kind::Module && m_netModuleError.isEmpty()) {
+            m_netModuleError = e.message();
+            ShowMessageBox(this, kNetModuleTitle, m_netModuleError + kNetModuleEnd, MsgIcon::Error);
+        }
+        return false;
     } catch (...) {
-        // Every failure (connection, certificate, proxy, redirect, status, time-out) is "no".
+        // Every other failure (connection, certificate, proxy, redirect, status, time-out) is "no".
         return false;
     }
 }
@@ -34,7 +50,7 @@ QByteArray TForm1::HttpGet(const QString &path, net::Transfer transfer, const ne
     const net::HttpClient client = Http;
     const QString url = VendorUrl(SettingsFile(), path);
     QByteArray body;
-    net::RunWhileWindowsWait([&] { body = client.Get(url, transfer, progress); });
+    net::RunWhileWindowsWait([&](const net::CancelFlag *cancel) { body = client.Get(url, transfer, progress, cancel); });
     return body;
 }
 
@@ -42,7 +58,7 @@ void TForm1::HttpGetToFile(const QString &path, const QString &fileName, const n
 {
     const net::HttpClient client = Http;
     const QString url = VendorUrl(SettingsFile(), path);
-    net::RunWhileWindowsWait([&] { client.GetToFile(url, fileName, progress); });
+    net::RunWhileWindowsWait([&](const net::CancelFlag *cancel) { client.GetToFile(url, fileName, progress, cancel); });
 }
 
 QString TForm1::HttpPostForm(const QString &path, const QList<net::FormField> &fields)
@@ -50,7 +66,7 @@ QString TForm1::HttpPostForm(const QString &path, const QList<net::FormField> &f
     const net::HttpClient client = Http;
     const QString url = VendorUrl(SettingsFile(), path);
     QString answer;
-    net::RunWhileWindowsWait([&] { answer = client.PostForm(url, fields); });
+    net::RunWhileWindowsWait([&](const net::CancelFlag *cancel) { answer = client.PostForm(url, fields, cancel); });
     return answer;
 }
 

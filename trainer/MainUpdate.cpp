@@ -75,9 +75,14 @@ void TForm1::SpeedButton19Click()
     const bool automatic = AutoVerUpdate;
 
     // 1. The server.
+    const bool moduleReported = !NetModuleError().isEmpty();
     if (!NetChecking()) {
-        if (!automatic)
+        // A missing network module is told by its own message, never as "no server" (the check
+        // itself says so the first time).
+        if (!automatic && NetModuleError().isEmpty())
             ShowMessageBox(this, kErrorTitle, kNoServer, MsgIcon::Error);
+        else if (!automatic && moduleReported)
+            ShowMessageBox(this, kErrorTitle, NetModuleError(), MsgIcon::Error);
         return;
     }
     // 2. The user's temporary folder.

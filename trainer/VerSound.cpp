@@ -60,6 +60,11 @@ TForm2::TForm2(QWidget *parent) : QDialog(parent)
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     connect(Timer1, &QTimer::timeout, this, &TForm2::Timer1Timer);
+    // The test sound played to its end: as the stop button.
+    connect(Player, &audio::MediaPlayer::EndOfMedia, this, [this] {
+        if (PlayStart)
+            SpeedButton3Click();
+    });
     connect(ui.SpeedButton2, &QToolButton::clicked, this, &TForm2::SpeedButton2Click);
     connect(ui.SpeedButton1, &QToolButton::clicked, this, &TForm2::SpeedButton1Click);
     connect(ui.SpeedButton3, &QToolButton::clicked, this, &TForm2::SpeedButton3Click);
@@ -148,11 +153,10 @@ void TForm2::Timer1Timer()
         ++CountSec;
         ui.Gauge1->setValue(qMin(100, ui.Gauge1->value() + 20));
     } else {
+        // The gauge follows the playback; its end is the player's EndOfMedia.
         const qint64 position = Player->Position();
         if (Percent != 0)
             ui.Gauge1->setValue(int(qMin<qint64>(100, position / Percent)));
-        if (position == Player->Length())
-            SpeedButton3Click();
     }
 }
 

@@ -61,6 +61,12 @@ TForm8::TForm8(QWidget *parent)
     TimerPlay = new QTimer(this);
     TimerPlay->setInterval(100);
     connect(TimerPlay, &QTimer::timeout, this, &TForm8::TimerPlayTimer);
+    // The end of a sound resets its buttons at once; the timer still catches a player that
+    // stopped otherwise.
+    connect(MediaPlayer1, &audio::MediaPlayer::EndOfMedia, this, [this] {
+        if (TimerPlay->isActive())
+            StopMedia();
+    });
 }
 
 TForm8::~TForm8()

@@ -83,6 +83,9 @@ public:
     virtual qint64 Duration() const = 0;
     virtual bool AtEnd() const = 0;
     virtual bool IsPlaying() const = 0;
+    // Called (on the main thread, from its event loop) each time the playback reaches the end
+    // of the media; not after Pause, Unload or a seek.
+    virtual void SetEndHandler(std::function<void()> handler) = 0;
 };
 
 // The devices of the sound server, one declaration for what AudioDevices.h offers (which adds

@@ -80,6 +80,10 @@ public:
         m_player = new QMediaPlayer(&m_owner);
         m_output = new QAudioOutput(&m_owner);
         m_player->setAudioOutput(m_output);
+        QObject::connect(m_player, &QMediaPlayer::mediaStatusChanged, &m_owner, [this](QMediaPlayer::MediaStatus s) {
+            if (s == QMediaPlayer::EndOfMedia && m_onEnd)
+                m_onEnd();
+        });
     }
 
     LoadResult Load(const QString &file, QString *why) override
@@ -141,6 +145,7 @@ public:
     qint64 Duration() const override { return qMax<qint64>(0, m_player->duration()); }
     bool AtEnd() const override { return m_player->mediaStatus() == QMediaPlayer::EndOfMedia; }
     bool IsPlaying() const override { return m_player->playbackState() == QMediaPlayer::PlayingState; }
+    void SetEndHandler(std::function<void()> handler) override { m_onEnd = std::move(handler); }
 
 private:
     // False when the time-out passed before the back end finished loading.
@@ -163,6 +168,7 @@ private:
     }
 
     QObject m_owner; // parent of the player and its output
+    std::function<void()> m_onEnd;
     QMediaPlayer *m_player = nullptr;
     QAudioOutput *m_output = nullptr;
     QAudioDevice m_next;

@@ -78,12 +78,29 @@ void MediaPlayer::Open()
     }
 }
 
+void MediaPlayer::EnsurePlayer()
+{
+    if (m_player)
+        return;
+    m_player = RequireBackend().NewPlayback();
+    // Queued, so that a handler may close or reopen this player; dropped when a command came
+    // in between (the player is no longer at the end).
+    m_player->SetEndHandler([this] {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_open && m_loaded && m_player && m_player->AtEnd())
+                    emit EndOfMedia();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
 void MediaPlayer::EnsureLoaded()
 {
     if (m_loaded)
         return;
-    if (!m_player)
-        m_player = RequireBackend().NewPlayback();
+    EnsurePlayer();
     const QString file = m_openedFile;
     QString why;
     const backend::LoadResult result = m_player->Load(file, &why);
@@ -144,8 +161,7 @@ void MediaPlayer::Play()
         m_recorded = false;
         m_waveLength = ReadWavInfo(m_openedFile).durationMs();
     }
-    if (!m_player)
-        m_player = RequireBackend().NewPlayback();
+    EnsurePlayer();
     // Qt's FFmpeg back end crashes when it renders without any playback device.
     if (!m_player->PickOutputDevice())
         throw MediaPlayerError(QStringLiteral("Не найдено устройство воспроизведения звука"));

@@ -70,7 +70,13 @@ public:
     // Sample bytes that reached the file in the current recording.
     qint64 RecordedBytes() const;
 
+signals:
+    // The playback reached the end of the media (not sent on Stop, Close or a seek); the
+    // position then equals the length until the next command.
+    void EndOfMedia();
+
 private:
+    void EnsurePlayer();
     void RequireOpen(const char *command) const;
     void EnsureLoaded();
     void DrainCapture();

@@ -5,7 +5,9 @@
 //
 // The client is a value: its settings are copied into each request, so a request that runs on
 // another thread never sees a later change of the settings. Every call blocks until the request
-// ends; failures are thrown as NetError.
+// ends; failures are thrown as NetError. The requests themselves run in the network module
+// (NetBackend.h), loaded on the first one; a module that cannot be loaded fails every request
+// with NetError::Kind::Module, naming its file.
 #include "Errors.h"
 
 #include <QByteArray>
@@ -13,9 +15,14 @@
 #include <QPair>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 
 namespace net {
+
+// A request's cancel flag: once set (from any thread), the request ends with
+// NetError::Kind::Cancelled within about a second, or fails at once when it has not started.
+using CancelFlag = std::atomic<bool>;
 
 class NetError : public OrvikError {
 public:
@@ -29,6 +36,7 @@ public:
         Cancelled,       // the progress callback or the student (UserCancel) asked to stop
         File,            // the target file could not be written
         TooLarge,        // the body is larger than BodyLimits allow
+        Module,          // the network module (liborvik_net_backend.so) cannot be loaded
         Other,
     };
     NetError(Kind kind, const QString &message, int status = 0)
@@ -90,15 +98,18 @@ public:
     Timeouts timeouts;
     BodyLimits limits;
 
+    // Each call takes an optional cancel flag (RunWhileWindowsWait hands its work the flag of
+    // the student's UserCancel).
     // GET; the body of a 2xx answer.
-    QByteArray Get(const QString &url, Transfer transfer = Transfer::Small,
-                   const Progress &progress = {}) const;
+    QByteArray Get(const QString &url, Transfer transfer = Transfer::Small, const Progress &progress = {},
+                   const CancelFlag *cancel = nullptr) const;
     // GET of a large body into `path`: written to a fresh file beside it and renamed into place
     // only when the whole body arrived (a link standing at `path` is replaced, never followed);
     // on failure nothing is left at `path`'s side.
-    void GetToFile(const QString &url, const QString &path, const Progress &progress = {}) const;
+    void GetToFile(const QString &url, const QString &path, const Progress &progress = {},
+                   const CancelFlag *cancel = nullptr) const;
     // POST of URL-encoded form fields (UTF-8); the answer as UTF-8 text.
-    QString PostForm(const QString &url, const QList<FormField> &fields) const;
+    QString PostForm(const QString &url, const QList<FormField> &fields, const CancelFlag *cancel = nullptr) const;
 };
 
 // "name=value&..." with both sides percent-encoded from UTF-8, as an HTML form sends them

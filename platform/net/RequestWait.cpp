@@ -14,7 +14,6 @@ namespace net {
 namespace {
 int g_waiting = 0;                  // touched by the user-interface thread only
 UserCancel *g_innermost = nullptr;  // likewise
-thread_local const std::atomic<bool> *t_cancelFlag = nullptr;
 
 // Events that come from the user: pointer, keys, touch, tablet, drag and drop, window close.
 bool IsUserInput(QEvent::Type type)
@@ -82,8 +81,6 @@ private:
 
 bool RequestInProgress() { return g_waiting > 0; }
 
-const std::atomic<bool> *CurrentCancelFlag() { return t_cancelFlag; }
-
 UserCancel::UserCancel(std::function<bool(QObject *, QEvent *)> isCancelRequest)
     : m_isCancelRequest(std::move(isCancelRequest)), m_flag(std::make_shared<std::atomic<bool>>(false)),
       m_outer(g_innermost)
@@ -109,9 +106,14 @@ void UserCancel::ThrowIfCancelled() const
 
 void RunWhileWindowsWait(const std::function<void()> &work)
 {
+    RunWhileWindowsWait([&work](const std::atomic<bool> *) { work(); });
+}
+
+void RunWhileWindowsWait(const std::function<void(const std::atomic<bool> *cancel)> &work)
+{
     QCoreApplication *app = QCoreApplication::instance();
     if (!app || QThread::currentThread() != app->thread()) {
-        work();
+        work(nullptr);
         return;
     }
     UserCancel *scope = g_innermost;
@@ -126,13 +128,11 @@ void RunWhileWindowsWait(const std::function<void()> &work)
     QEventLoop loop;
     ++g_waiting;
     std::thread worker([shared, flag, &work, loopPtr = &loop] {
-        t_cancelFlag = flag.get();
         try {
-            work();
+            work(flag.get());
         } catch (...) {
             shared->error = std::current_exception();
         }
-        t_cancelFlag = nullptr;
         shared->done = true;
         QMetaObject::invokeMethod(loopPtr, "quit", Qt::QueuedConnection);
     });

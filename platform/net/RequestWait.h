@@ -19,7 +19,10 @@ namespace net {
 // application object the work simply runs on the calling thread.
 // Outside a UserCancel the user's input waits until the work has ended. Inside one, the user's
 // input is dropped instead, except that the one action the scope names (the close of its
-// window) cancels it; the work then sees CurrentCancelFlag() set.
+// window) cancels it: the work is handed the scope's flag (null outside a scope), which it
+// passes on to its requests (HttpClient's `cancel`).
+void RunWhileWindowsWait(const std::function<void(const std::atomic<bool> *cancel)> &work);
+// The same for work that cannot be cancelled (a pause, a request without a cancel flag).
 void RunWhileWindowsWait(const std::function<void()> &work);
 
 // True while RunWhileWindowsWait waits for work (a handler that would start a second network
@@ -44,14 +47,10 @@ public:
     void ThrowIfCancelled() const;
 
 private:
-    friend void RunWhileWindowsWait(const std::function<void()> &work);
+    friend void RunWhileWindowsWait(const std::function<void(const std::atomic<bool> *cancel)> &work);
     std::function<bool(QObject *, QEvent *)> m_isCancelRequest;
     std::shared_ptr<std::atomic<bool>> m_flag;
     UserCancel *m_outer = nullptr;
 };
-
-// On the thread that runs the work of RunWhileWindowsWait inside a UserCancel: the scope's
-// flag (set once the student cancelled); null elsewhere. HttpClient polls it.
-const std::atomic<bool> *CurrentCancelFlag();
 
 } // namespace net

@@ -74,6 +74,9 @@ desktop="/usr/share/applications/$id.desktop"
 [ "$(command -v orvik-oge)" = /usr/bin/orvik-oge ] || fail "no orvik-oge launcher on the PATH"
 command -v Uninstall >/dev/null && fail "a program called Uninstall is on the PATH"
 [ -x /usr/lib/$name/Uninstall ] || fail "no uninstaller in /usr/lib/$name"
+for module in liborvik_audio_backend.so liborvik_net_backend.so; do
+  [ -f /usr/lib/$name/$module ] || fail "no $module beside the trainer in /usr/lib/$name"
+done
 readelf -d /usr/lib/$name/OrvikOGE_Eng | grep -q 'RUNPATH.*\[\$ORIGIN\]' || fail "the trainer's run path is not \$ORIGIN"
 desktop-file-validate "$desktop" || fail "desktop-file-validate"
 appstreamcli validate --no-net "/usr/share/metainfo/$id.metainfo.xml" || fail "appstreamcli validate"

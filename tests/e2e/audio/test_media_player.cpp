@@ -152,6 +152,47 @@ TEST(Player, SeekForwardThenPlayToTheEnd)
     player.Close();
 }
 
+TEST(Player, EndOfMediaIsSignalledOnceAtTheEndAndNeverOnStopOrClose)
+{
+    QTemporaryDir dir;
+    const QString tone = dir.filePath("tone.wav");
+    rig::MakeTone(tone, 1.0);
+    MediaPlayer player;
+    int ends = 0;
+    qint64 positionAtEnd = -1;
+    QObject::connect(&player, &MediaPlayer::EndOfMedia, [&] {
+        ++ends;
+        positionAtEnd = player.Position();
+    });
+    player.FileName = tone;
+    player.Open();
+
+    // Played to its end: one signal, the position then equals the length.
+    player.Play();
+    ASSERT_TRUE(rig::PumpUntil([&] { return ends > 0; }, 3000));
+    EXPECT_EQ(positionAtEnd, player.Length());
+    rig::Pump(300);
+    EXPECT_EQ(ends, 1);
+
+    // Played again from the end: a second signal.
+    player.Play();
+    ASSERT_TRUE(rig::PumpUntil([&] { return ends > 1; }, 3000));
+    EXPECT_EQ(ends, 2);
+
+    // Stopped, or closed, before the end: no signal.
+    player.Rewind();
+    player.Play();
+    rig::Pump(200);
+    player.Stop();
+    rig::Pump(1300);
+    player.Rewind();
+    player.Play();
+    rig::Pump(200);
+    player.Close();
+    rig::Pump(1300);
+    EXPECT_EQ(ends, 2);
+}
+
 TEST(Player, FilesThatCannotBeOpenedRaise)
 {
     QTemporaryDir dir;

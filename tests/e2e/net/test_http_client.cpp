@@ -339,14 +339,14 @@ TEST_F(HttpClientTest, TheStudentsCancelStopsTheRunningRequestAndEveryLaterOne)
     QTimer::singleShot(500, [&] { cancel.Cancel(); });
     QElapsedTimer clock;
     clock.start();
-    EXPECT_EQ(FailureOf([&] { net::RunWhileWindowsWait([&] { client.Get(Url(QStringLiteral("/")), net::Transfer::Large); }); }),
+    EXPECT_EQ(FailureOf([&] { net::RunWhileWindowsWait([&](const net::CancelFlag *flag) { client.Get(Url(QStringLiteral("/")), net::Transfer::Large, {}, flag); }); }),
               Kind::Cancelled);
     EXPECT_LT(clock.elapsed(), 500 + 2500);
     EXPECT_TRUE(cancel.Cancelled());
     // A later request of the cancelled scope does not start.
     rig.SetMode(QStringLiteral("normal"));
     rig.ClearLog();
-    EXPECT_EQ(FailureOf([&] { net::RunWhileWindowsWait([&] { client.Get(Url(QStringLiteral("/"))); }); }), Kind::Cancelled);
+    EXPECT_EQ(FailureOf([&] { net::RunWhileWindowsWait([&](const net::CancelFlag *flag) { client.Get(Url(QStringLiteral("/")), net::Transfer::Small, {}, flag); }); }), Kind::Cancelled);
     EXPECT_TRUE(rig.Requests().isEmpty());
 }
 

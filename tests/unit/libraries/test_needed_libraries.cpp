@@ -1,7 +1,8 @@
-// The trainer links libzip, libopusenc, libcrypto and libcurl normally: its needed-library list
-// names them, so the system's loader refuses a start without one of them by its name and
-// packaging tools find them. Qt Multimedia and libpulse stay in the sound module, loaded at the
-// first use of sound.
+// The trainer links libzip, libopusenc and libcrypto normally: its needed-library list names
+// them, so the system's loader refuses a start without one of them by its name and packaging
+// tools find them. Qt Multimedia and libpulse stay in the sound module, loaded at the first use
+// of sound, and libcurl in the network module, loaded at the first request; each module names
+// what it links.
 #include <QProcess>
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -36,28 +37,32 @@ bool Names(const QStringList &needed, const QString &stem)
 
 } // namespace
 
-TEST(NeededLibraries, TrainerNamesItsLibrariesAndLeavesSoundToTheModule)
+TEST(NeededLibraries, TrainerNamesItsLibrariesAndLeavesSoundAndNetworkToTheModules)
 {
     const QStringList trainer = NeededLibraries(qEnvironmentVariable("ORVIK_TRAINER_PROGRAM"));
-    const QStringList module = NeededLibraries(qEnvironmentVariable("ORVIK_SOUND_MODULE"));
+    const QStringList sound = NeededLibraries(qEnvironmentVariable("ORVIK_SOUND_MODULE"));
+    const QStringList network = NeededLibraries(qEnvironmentVariable("ORVIK_NET_MODULE"));
     ASSERT_FALSE(trainer.isEmpty());
-    ASSERT_FALSE(module.isEmpty());
+    ASSERT_FALSE(sound.isEmpty());
+    ASSERT_FALSE(network.isEmpty());
     struct Case {
         const char *stem;
         bool inTrainer;
-        bool inModule;
+        bool inSoundModule;
+        bool inNetModule;
     };
     const Case cases[] = {
-        {"libzip", true, false},
-        {"libopusenc", true, false},
-        {"libcrypto", true, false},
-        {"libcurl", true, false},
-        {"libQt6Multimedia", false, true},
-        {"libpulse", false, true},
+        {"libzip", true, false, false},
+        {"libopusenc", true, false, false},
+        {"libcrypto", true, false, false},
+        {"libcurl", false, false, true},
+        {"libQt6Multimedia", false, true, false},
+        {"libpulse", false, true, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.stem);
         EXPECT_EQ(Names(trainer, QLatin1String(c.stem)), c.inTrainer) << trainer.join(QLatin1Char(' ')).toStdString();
-        EXPECT_EQ(Names(module, QLatin1String(c.stem)), c.inModule) << module.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(Names(sound, QLatin1String(c.stem)), c.inSoundModule) << sound.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(Names(network, QLatin1String(c.stem)), c.inNetModule) << network.join(QLatin1Char(' ')).toStdString();
     }
 }

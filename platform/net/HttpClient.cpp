@@ -1,41 +1,24 @@
-// HttpClient on libcurl with OpenSSL. Each request uses a handle of its own, so requests never
-// share state, and settings are read only from the client the request was started with.
+// HttpClient: each request is checked and prepared here (proxy address, header fields, trusted
+// roots, body limits, the target file) and run by the network module (NetBackend.h); its result
+// becomes NetError with a Russian message.
 #include "HttpClient.h"
 
+#include "NetBackend.h"
 #include "NetErrorText.h"
-#include "RequestWait.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QUrl>
 
-#include <curl/curl.h>
-
 #include <algorithm>
-#include <atomic>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <limits>
-#include <memory>
 
 namespace net {
 namespace {
-
-// libcurl's global state, set up once before the first handle (the static's initialisation is
-// thread-safe).
-void GlobalInit()
-{
-    static const CURLcode init = curl_global_init(CURL_GLOBAL_DEFAULT);
-    (void)init;
-}
-
-struct EasyDeleter {
-    void operator()(CURL *h) const { curl_easy_cleanup(h); }
-};
-struct ListDeleter {
-    void operator()(curl_slist *l) const { curl_slist_free_all(l); }
-};
 
 // Where the body goes, how large it may be, and how progress is reported.
 struct Sink {
@@ -46,42 +29,49 @@ struct Sink {
     qint64 received = 0;
     bool tooLarge = false;  // the body passed maxBytes (announced or received)
     const Progress *progress = nullptr;
-    const std::atomic<bool> *cancel = nullptr; // the student's cancel (UserCancel)
+    std::exception_ptr error; // thrown by the caller's progress callback or by a full memory
 };
 
-size_t WriteBody(char *data, size_t size, size_t count, void *user)
+// Takes a piece of the body; false ends the transfer.
+bool WriteBody(Sink &sink, const char *data, std::size_t bytes)
 {
-    auto *sink = static_cast<Sink *>(user);
-    const size_t bytes = size * count;
-    sink->received += qint64(bytes);
-    if (sink->received > sink->maxBytes) {
-        sink->tooLarge = true;
-        return 0; // curl ends the transfer with CURLE_WRITE_ERROR
+    sink.received += qint64(bytes);
+    if (sink.received > sink.maxBytes) {
+        sink.tooLarge = true;
+        return false;
     }
-    if (sink->memory) {
-        sink->memory->append(data, qsizetype(bytes));
-        return bytes;
+    if (sink.memory) {
+        try {
+            sink.memory->append(data, qsizetype(bytes));
+        } catch (...) {
+            sink.error = std::current_exception();
+            return false;
+        }
+        return true;
     }
-    if (sink->file->write(data, qint64(bytes)) != qint64(bytes)) {
-        sink->fileFailed = true;
-        return 0; // curl ends the transfer with CURLE_WRITE_ERROR
+    if (sink.file->write(data, qint64(bytes)) != qint64(bytes)) {
+        sink.fileFailed = true;
+        return false;
     }
-    return bytes;
+    return true;
 }
 
-int OnProgress(void *user, curl_off_t total, curl_off_t received, curl_off_t, curl_off_t)
+bool OnProgress(Sink &sink, qint64 received, qint64 total)
 {
-    auto *sink = static_cast<Sink *>(user);
-    if (sink->cancel && *sink->cancel)
-        return 1; // CURLE_ABORTED_BY_CALLBACK
     // An announced length above the cap ends the request before the body comes.
-    if (qint64(total) > sink->maxBytes) {
-        sink->tooLarge = true;
-        return 1;
+    if (total > sink.maxBytes) {
+        sink.tooLarge = true;
+        return false;
     }
-    if (sink->progress && *sink->progress && !(*sink->progress)(qint64(received), qint64(total)))
-        return 1; // CURLE_ABORTED_BY_CALLBACK
-    return 0;
+    if (sink.progress && *sink.progress) {
+        try {
+            return (*sink.progress)(received, total);
+        } catch (...) {
+            sink.error = std::current_exception();
+            return false;
+        }
+    }
+    return true;
 }
 
 QByteArray ReadPemFile(const QString &path)
@@ -90,24 +80,6 @@ QByteArray ReadPemFile(const QString &path)
     if (path.isEmpty() || !f.open(QIODevice::ReadOnly))
         return {};
     return f.readAll();
-}
-
-// The system's roots (curl's own bundle) followed by the extra certificates. Empty when there
-// are no extra certificates: curl then uses the system's roots as it always does.
-QByteArray TrustedRoots(const QString &extraCaFile)
-{
-    const QByteArray extra = ReadPemFile(extraCaFile);
-    if (extra.trimmed().isEmpty())
-        return {};
-    QByteArray bundle;
-    std::unique_ptr<CURL, EasyDeleter> probe(curl_easy_init());
-    char *systemBundle = nullptr;
-    if (probe && curl_easy_getinfo(probe.get(), CURLINFO_CAINFO, &systemBundle) == CURLE_OK && systemBundle)
-        bundle = ReadPemFile(QString::fromLocal8Bit(systemBundle));
-    if (!bundle.isEmpty() && !bundle.endsWith('\n'))
-        bundle.append('\n');
-    bundle.append(extra);
-    return bundle;
 }
 
 QString HostOf(const QString &url)
@@ -156,7 +128,7 @@ QByteArray ProxyUrl(const ProxySettings &proxy)
 
 // Every failure in Russian: libcurl's own (English) text is not shown; its result code stays
 // in the message for support.
-[[noreturn]] void ThrowFailure(CURL *h, CURLcode code, const QString &url, const ProxySettings &proxy,
+[[noreturn]] void ThrowFailure(const backend::Result &result, const QString &url, const ProxySettings &proxy,
                                const Sink &sink)
 {
     const QString host = HostOf(url);
@@ -165,12 +137,14 @@ QByteArray ProxyUrl(const ProxySettings &proxy)
                        QStringLiteral("Ответ сервера %1 на запрос %2 больше допустимых %3 МБ; он не принят.")
                            .arg(host, QUrl(url).path())
                            .arg(QString::number(double(sink.maxBytes) / (1024.0 * 1024.0), 'f', 1)));
-    const QString detail = CurlFailureText(int(code));
-    const bool viaProxy = !proxy.host.isEmpty();
-    long connectCode = 0;
-    curl_easy_getinfo(h, CURLINFO_HTTP_CONNECTCODE, &connectCode);
-    const QString proxyName = proxy.host + QLatin1Char(':') + QString::number(proxy.port);
     using K = NetError::Kind;
+    using O = backend::Outcome;
+    if (result.outcome == O::SetupFailed)
+        throw NetError(K::Other, QStringLiteral("Не удалось подготовить запрос к серверу."));
+    const QString &detail = result.reason;
+    const bool viaProxy = !proxy.host.isEmpty();
+    const long connectCode = result.connectCode;
+    const QString proxyName = proxy.host + QLatin1Char(':') + QString::number(proxy.port);
     // 407 asks for a login; some proxies answer a wrong login with 401.
     if (viaProxy && (connectCode == 407 || connectCode == 401))
         throw NetError(K::ProxyLogin,
@@ -184,30 +158,23 @@ QByteArray ProxyUrl(const ProxySettings &proxy)
                            .arg(proxyName, host)
                            .arg(connectCode),
                        int(connectCode));
-    switch (code) {
-    case CURLE_OPERATION_TIMEDOUT:
+    switch (result.outcome) {
+    case O::TimedOut:
         throw NetError(K::Timeout, QStringLiteral("Сервер %1 не ответил вовремя: %2.").arg(host, detail));
-    case CURLE_ABORTED_BY_CALLBACK:
+    case O::Aborted:
         throw NetError(K::Cancelled, QStringLiteral("Загрузка с сервера %1 прервана.").arg(host));
-    case CURLE_WRITE_ERROR:
+    case O::WriteFailed:
         if (sink.fileFailed)
             throw NetError(K::File, QStringLiteral("Не удалось записать файл \"%1\": %2.")
                                         .arg(sink.file->fileName(), FileFailureText(sink.file->error())));
         break;
-    case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CONNECT_ERROR:
-    case CURLE_SSL_CERTPROBLEM:
-    case CURLE_SSL_CIPHER:
-    case CURLE_SSL_CACERT_BADFILE:
-    case CURLE_SSL_ISSUER_ERROR:
-    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
-    case CURLE_SSL_INVALIDCERTSTATUS:
+    case O::Tls:
         throw NetError(K::Certificate,
                        QStringLiteral("Не удалось установить защищённое соединение с сервером %1: %2.").arg(host, detail));
-    case CURLE_COULDNT_RESOLVE_PROXY:
+    case O::ProxyNotFound:
         throw NetError(K::ProxyConnection,
                        QStringLiteral("Прокси-сервер %1 не найден: %2.").arg(proxyName, detail));
-    case CURLE_COULDNT_CONNECT:
+    case O::ConnectFailed:
         if (viaProxy && connectCode == 0)
             throw NetError(K::ProxyConnection,
                            QStringLiteral("Нет соединения с прокси-сервером %1: %2.").arg(proxyName, detail));
@@ -218,97 +185,66 @@ QByteArray ProxyUrl(const ProxySettings &proxy)
     throw NetError(K::Connection, QStringLiteral("Нет соединения с сервером %1: %2.").arg(host, detail));
 }
 
+// The network module; a module that cannot be loaded fails the request, naming it.
+backend::Backend &NetBackend()
+{
+    backend::Backend *loaded = backend::Get();
+    if (!loaded)
+        throw NetError(NetError::Kind::Module, backend::LoadError() + QLatin1Char('.'));
+    return *loaded;
+}
+
 // Runs one request; the body goes to `sink`. Throws NetError unless the answer is 2xx.
 void Perform(const HttpClient &client, const QString &url, Transfer transfer, Sink &sink,
-             const QByteArray *postBody)
+             const QByteArray *postBody, const CancelFlag *cancel)
 {
-    GlobalInit();
-    std::unique_ptr<CURL, EasyDeleter> handle(curl_easy_init());
-    if (!handle)
-        throw NetError(NetError::Kind::Other, QStringLiteral("Не удалось подготовить запрос к серверу."));
-    CURL *h = handle.get();
-    const QByteArray urlBytes = url.toUtf8();
-    curl_easy_setopt(h, CURLOPT_URL, urlBytes.constData());
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
-    // Certificate and host name always verified; TLS 1.2 or newer.
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(h, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
-    const QByteArray roots = TrustedRoots(client.extraCaFile);
-    curl_blob rootsBlob{const_cast<char *>(roots.constData()), size_t(roots.size()), CURL_BLOB_NOCOPY};
-    if (!roots.isEmpty())
-        curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &rootsBlob);
-
-    // The proxy: none at all (also none from the environment), or an HTTP proxy tunnelling TLS.
-    QByteArray proxyUrl, proxyUser, proxyPassword;
-    if (client.proxy.host.trimmed().isEmpty()) {
-        curl_easy_setopt(h, CURLOPT_PROXY, "");
-    } else {
-        proxyUrl = ProxyUrl(client.proxy);
-        curl_easy_setopt(h, CURLOPT_PROXY, proxyUrl.constData());
-        curl_easy_setopt(h, CURLOPT_PROXYTYPE, long(CURLPROXY_HTTP));
-        curl_easy_setopt(h, CURLOPT_HTTPPROXYTUNNEL, 1L);
+    backend::Backend &net = NetBackend();
+    backend::Request request;
+    request.url = url.toUtf8();
+    request.extraRoots = ReadPemFile(client.extraCaFile);
+    if (!client.proxy.host.trimmed().isEmpty()) {
+        request.proxyUrl = ProxyUrl(client.proxy);
         if (client.proxy.basicAuth) {
-            proxyUser = client.proxy.user.toUtf8();
-            proxyPassword = client.proxy.password.toUtf8();
-            curl_easy_setopt(h, CURLOPT_PROXYAUTH, long(CURLAUTH_BASIC));
-            curl_easy_setopt(h, CURLOPT_PROXYUSERNAME, proxyUser.constData());
-            curl_easy_setopt(h, CURLOPT_PROXYPASSWORD, proxyPassword.constData());
+            request.proxyBasicAuth = true;
+            request.proxyUser = client.proxy.user.toUtf8();
+            request.proxyPassword = client.proxy.password.toUtf8();
         }
     }
-
     const Timeouts &t = client.timeouts;
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(t.connectMs));
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, long(transfer == Transfer::Small ? t.smallRequestMs : t.largeRequestMs));
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, long(t.lowSpeedBytesPerSecond));
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, long(t.lowSpeedSeconds));
-
-    std::unique_ptr<curl_slist, ListDeleter> headerList;
+    request.connectTimeoutMs = t.connectMs;
+    request.requestTimeoutMs = transfer == Transfer::Small ? t.smallRequestMs : t.largeRequestMs;
+    request.lowSpeedBytesPerSecond = t.lowSpeedBytesPerSecond;
+    request.lowSpeedSeconds = t.lowSpeedSeconds;
     for (const Header &field : client.headers) {
         if (!HeaderFieldIsSafe(field))
             throw NetError(NetError::Kind::Other,
                            QStringLiteral("Запрос к серверу %1 не отправлен: поле заголовка \"%2\" содержит "
                                           "перевод строки или другой управляющий символ.")
                                .arg(HostOf(url), QString::fromLatin1(field.first.left(64))));
-        const QByteArray line = field.first + ": " + field.second;
-        curl_slist *next = curl_slist_append(headerList.get(), line.constData());
-        if (!next)
-            throw NetError(NetError::Kind::Other, QStringLiteral("Не удалось подготовить запрос к серверу."));
-        (void)headerList.release();
-        headerList.reset(next);
+        request.headerLines.append(field.first + ": " + field.second);
     }
-    if (headerList)
-        curl_easy_setopt(h, CURLOPT_HTTPHEADER, headerList.get());
     if (postBody) {
-        curl_easy_setopt(h, CURLOPT_POST, 1L);
-        curl_easy_setopt(h, CURLOPT_POSTFIELDS, postBody->constData());
-        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(postBody->size()));
+        request.post = true;
+        request.postBody = *postBody;
     }
-
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &WriteBody);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
-    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &OnProgress);
-    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &sink);
-    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-    sink.cancel = CurrentCancelFlag();
-    if (sink.cancel && *sink.cancel)
+    if (cancel && *cancel)
         throw NetError(NetError::Kind::Cancelled, QStringLiteral("Загрузка с сервера %1 прервана.").arg(HostOf(url)));
 
-    const CURLcode code = curl_easy_perform(h);
+    const backend::Result result = net.Perform(
+        request, [&sink](const char *data, std::size_t size) { return WriteBody(sink, data, size); },
+        [&sink](qint64 received, qint64 total) { return OnProgress(sink, received, total); }, cancel);
     // The password's copy is no longer needed.
-    proxyPassword.fill('\0');
-    if (code != CURLE_OK)
-        ThrowFailure(h, code, url, client.proxy, sink);
-    long status = 0;
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
-    if (status < 200 || status > 299)
+    request.proxyPassword.fill('\0');
+    if (sink.error)
+        std::rethrow_exception(sink.error);
+    if (result.outcome != backend::Outcome::Completed)
+        ThrowFailure(result, url, client.proxy, sink);
+    if (result.status < 200 || result.status > 299)
         throw NetError(NetError::Kind::HttpStatus,
                        QStringLiteral("Сервер %1 ответил на запрос %2 кодом HTTP %3.")
                            .arg(HostOf(url), QUrl(url).path())
-                           .arg(status),
-                       int(status));
+                           .arg(result.status),
+                       int(result.status));
 }
 
 } // namespace
@@ -326,18 +262,20 @@ QByteArray EncodeFormFields(const QList<FormField> &fields)
     return out;
 }
 
-QByteArray HttpClient::Get(const QString &url, Transfer transfer, const Progress &progress) const
+QByteArray HttpClient::Get(const QString &url, Transfer transfer, const Progress &progress,
+                           const CancelFlag *cancel) const
 {
     QByteArray body;
     Sink sink;
     sink.memory = &body;
     sink.maxBytes = limits.memoryBytes;
     sink.progress = &progress;
-    Perform(*this, url, transfer, sink, nullptr);
+    Perform(*this, url, transfer, sink, nullptr, cancel);
     return body;
 }
 
-void HttpClient::GetToFile(const QString &url, const QString &path, const Progress &progress) const
+void HttpClient::GetToFile(const QString &url, const QString &path, const Progress &progress,
+                           const CancelFlag *cancel) const
 {
     // QSaveFile would write to the place a link at `path` points to: the link goes first, so
     // that the fresh file is renamed over it.
@@ -359,7 +297,7 @@ void HttpClient::GetToFile(const QString &url, const QString &path, const Progre
             sink.maxBytes, qint64(std::min<std::uintmax_t>(space.available, std::uintmax_t(std::numeric_limits<qint64>::max()))));
     sink.progress = &progress;
     try {
-        Perform(*this, url, Transfer::Large, sink, nullptr);
+        Perform(*this, url, Transfer::Large, sink, nullptr, cancel);
     } catch (...) {
         file.cancelWriting();
         throw;
@@ -369,15 +307,14 @@ void HttpClient::GetToFile(const QString &url, const QString &path, const Progre
                        QStringLiteral("Не удалось записать файл \"%1\": %2.").arg(path, FileFailureText(file.error())));
 }
 
-QString HttpClient::PostForm(const QString &url, const QList<FormField> &fields) const
+QString HttpClient::PostForm(const QString &url, const QList<FormField> &fields, const CancelFlag *cancel) const
 {
     const QByteArray form = EncodeFormFields(fields);
     QByteArray body;
     Sink sink;
     sink.memory = &body;
     sink.maxBytes = limits.memoryBytes;
-    // curl marks the body "application/x-www-form-urlencoded", as a browser's form does.
-    Perform(*this, url, Transfer::Small, sink, &form);
+    Perform(*this, url, Transfer::Small, sink, &form, cancel);
     return QString::fromUtf8(body);
 }
 
