@@ -199,7 +199,18 @@ void TForm1::SetUpHiddenPages()
     CreateSilenceNotices();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1()
+{
+    // The event router's handler reads this window's members, so it goes before they do: left
+    // to the QWidget destructor, it would still filter the events that the window's children
+    // send while they are deleted, after the members are gone.
+    for (QObject *child : children()) {
+        if (auto *router = dynamic_cast<EventRouter *>(child)) {
+            delete router;
+            break;
+        }
+    }
+}
 
 QString TForm1::DataDir() const
 {

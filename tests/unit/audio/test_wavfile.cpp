@@ -33,7 +33,8 @@ QByteArray Le16Bytes(quint16 v) { return QByteArray(1, char(v & 0xFF)) + QByteAr
 
 QByteArray FmtChunk(quint16 tag, quint16 channels, quint32 rate, quint16 bits)
 {
-    const quint16 align = quint16(channels * bits / 8);
+    // In unsigned 32 bits, cut to the header's 16-bit field: the hostile cases overflow an int.
+    const quint16 align = quint16(quint32(channels) * bits / 8);
     return "fmt " + Le32Bytes(16) + Le16Bytes(tag) + Le16Bytes(channels) + Le32Bytes(rate)
         + Le32Bytes(rate * align) + Le16Bytes(align) + Le16Bytes(bits);
 }
