@@ -174,7 +174,8 @@ QByteArray BigramArpa(const std::vector<std::vector<QString>> &sentences)
 std::vector<bool> AlignWithText(const std::vector<QString> &textKeys, const std::vector<QString> &heard)
 {
     const std::size_t n = textKeys.size(), m = heard.size();
-    // cost[i][j]: edit distance of the first i text words and the first j heard words.
+    // cost[i][j]: edit distance of the first i text words and the first j heard words, where a
+    // substitution costs as much as a deletion and an insertion: the most words in order match.
     std::vector<std::vector<int>> cost(n + 1, std::vector<int>(m + 1, 0));
     for (std::size_t i = 0; i <= n; ++i)
         cost[i][0] = int(i);
@@ -183,13 +184,11 @@ std::vector<bool> AlignWithText(const std::vector<QString> &textKeys, const std:
     const auto same = [&](std::size_t i, std::size_t j) { return !textKeys[i].isEmpty() && textKeys[i] == heard[j]; };
     for (std::size_t i = 1; i <= n; ++i)
         for (std::size_t j = 1; j <= m; ++j)
-            cost[i][j] = std::min({cost[i - 1][j - 1] + (same(i - 1, j - 1) ? 0 : 1), cost[i - 1][j] + 1, cost[i][j - 1] + 1});
+            cost[i][j] = std::min({cost[i - 1][j - 1] + (same(i - 1, j - 1) ? 0 : 2), cost[i - 1][j] + 1, cost[i][j - 1] + 1});
     std::vector<int> matchedTo(n, -1);
     for (std::size_t i = n, j = m; i > 0 && j > 0;) {
         if (same(i - 1, j - 1) && cost[i][j] == cost[i - 1][j - 1]) {
             matchedTo[i - 1] = int(j - 1);
-            --i, --j;
-        } else if (cost[i][j] == cost[i - 1][j - 1] + 1) {
             --i, --j;
         } else if (cost[i][j] == cost[i - 1][j] + 1) {
             --i;
