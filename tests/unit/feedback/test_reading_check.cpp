@@ -1,6 +1,6 @@
 // The reading check of task 1 on speech made by espeak-ng from the built-in variant's own text:
-// a full reading, one sentence left out, another text, silence, and a full reading with noise,
-// through `orvik-check reading` and through the library; and orvik-check's refusals.
+// a full reading, one sentence left out, another text and silence through `orvik-check reading`,
+// a full reading with noise through the library; and orvik-check's refusals.
 #include "AnswerFacts.h"
 #include "Reading.h"
 #include "RecordFigures.h"
@@ -97,7 +97,6 @@ TEST_F(ReadingCheck, SpeechOfTheTextAndOthers)
                          "with a big umbrella and a basket of apples. We walked along the river to her little "
                          "house, where a fire was burning and the kettle was already singing."),
           Path("other.wav"));
-    AddNoise(Path("full.wav"), Path("noisy.wav"));
     audio::PcmFormat format;
     audio::WriteWavFile(Path("silence.wav"), format, QByteArray(22050 * 2 * 8, '\0'));
 
@@ -108,7 +107,6 @@ TEST_F(ReadingCheck, SpeechOfTheTextAndOthers)
     };
     const Case cases[] = {
         {"full.wav", 0.85, 1.0, true},
-        {"noisy.wav", 0.80, 1.0, true},
         {"skip.wav", 0.6, 0.92, true},
         {"other.wav", 0.0, 0.05, false},
         {"silence.wav", 0.0, 0.0, false},
@@ -145,13 +143,16 @@ TEST_F(ReadingCheck, SpeechOfTheTextAndOthers)
 
 TEST_F(ReadingCheck, LibraryAndRecordFolder)
 {
-    // The record folder as the trainer leaves it: the text kept beside the answer.
+    // The record folder as the trainer leaves it: the text kept beside the answer, here read
+    // with noise.
     const QString text = VariantReadingText();
-    Speak(text, Path("Answer1.wav"));
+    Speak(text, Path("clean.wav"));
+    AddNoise(Path("clean.wav"), Path("Answer1.wav"));
     ASSERT_TRUE(feedback::WriteAnswerFacts(scratch.root(), {QStringLiteral("Вариант 0"), text, {}}));
     const feedback::RecordFigures figures = feedback::AnalyseRecord(scratch.root());
     ASSERT_TRUE(figures.reading.analysed) << figures.reading.note.toStdString();
-    EXPECT_GE(figures.reading.share, 0.85);
+    EXPECT_GE(figures.reading.share, 0.80);
+    EXPECT_TRUE(figures.reading.withinTime);
     ASSERT_EQ(figures.reading.words.size(), 187u);
     EXPECT_EQ(figures.reading.words[0].text, QStringLiteral("How"));
     EXPECT_TRUE(figures.monologue.note.contains(QStringLiteral("3")));
