@@ -267,7 +267,8 @@ std::vector<int16_t> To16kMono(const QByteArray &pcm, int sampleRate, int channe
     return Resample(ToMono16(pcm, channels, bitsPerSample), sampleRate);
 }
 
-ReadingFigures AnalyseReading(const std::vector<int16_t> &samples, int sampleRate, const QString &text)
+ReadingFigures AnalyseReading(const std::vector<int16_t> &samples, int sampleRate, const QString &text,
+                              const std::atomic<bool> *stop)
 {
     ReadingFigures figures;
     TextToRead words = SplitText(text);
@@ -323,7 +324,7 @@ ReadingFigures AnalyseReading(const std::vector<int16_t> &samples, int sampleRat
     models.acousticModel = QFile::encodeName(AcousticModelFolder()).toStdString();
     models.languageModel = QFile::encodeName(lmFile.fileName()).toStdString();
     models.dictionary = QFile::encodeName(dictFile.fileName()).toStdString();
-    const speech::Recognition heard = recogniser->Recognise(models, audio.data(), audio.size(), stretches);
+    const speech::Recognition heard = recogniser->Recognise(models, audio.data(), audio.size(), stretches, stop);
     if (!heard.ok) {
         figures.note = QStringLiteral("Чтение не разобрано: %1.").arg(QString::fromStdString(heard.error));
         return figures;

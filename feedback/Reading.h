@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -45,7 +46,9 @@ inline constexpr double kReadingLimitS = 120.0;
 
 // The reading check of mono 16-bit samples at `sampleRate` against `text`. Loads the
 // recogniser when needed; when it or its model is missing, `note` says so.
-ReadingFigures AnalyseReading(const std::vector<int16_t> &samples, int sampleRate, const QString &text);
+// `stop` (may be null) ends it early, not analysed.
+ReadingFigures AnalyseReading(const std::vector<int16_t> &samples, int sampleRate, const QString &text,
+                              const std::atomic<bool> *stop = nullptr);
 // The same for an answer file; a file that cannot be read gives a note.
 ReadingFigures AnalyseReadingFile(const QString &wavPath, const QString &text);
 

@@ -78,7 +78,7 @@ DialogueFigures AnalyseDialogue(const LoadedAnswer &answer, const std::optional<
     return figures;
 }
 
-MonologueFigures AnalyseMonologue(const LoadedAnswer &answer)
+MonologueFigures AnalyseMonologue(const LoadedAnswer &answer, const std::atomic<bool> *stop)
 {
     MonologueFigures figures;
     figures.analysed = true;
@@ -110,7 +110,7 @@ MonologueFigures AnalyseMonologue(const LoadedAnswer &answer)
     }
     speech::Models models;
     models.acousticModel = QFile::encodeName(AcousticModelFolder()).toStdString();
-    const speech::Recognition heard = recogniser->Recognise(models, audio.data(), audio.size(), stretches);
+    const speech::Recognition heard = recogniser->Recognise(models, audio.data(), audio.size(), stretches, stop);
     if (!heard.ok) {
         figures.note = QStringLiteral("Речь не распознана: %1.").arg(QString::fromStdString(heard.error));
         return figures;
@@ -140,7 +140,9 @@ QString MarkName(TextWord::Mark mark)
 
 } // namespace
 
-RecordFigures AnalyseRecord(const QString &recordFolder)
+RecordFigures AnalyseRecord(const QString &recordFolder) { return AnalyseRecord(recordFolder, nullptr); }
+
+RecordFigures AnalyseRecord(const QString &recordFolder, const std::atomic<bool> *stop)
 {
     RecordFigures figures;
     const std::optional<AnswerFacts> facts = ReadAnswerFacts(recordFolder);
@@ -153,7 +155,7 @@ RecordFigures AnalyseRecord(const QString &recordFolder)
     else if (!facts || facts->readingText.trimmed().isEmpty())
         figures.reading.note = QStringLiteral("Текст задания 1 не сохранён с ответами: чтение не разобрано.");
     else
-        figures.reading = AnalyseReading(loaded[0]->samples, loaded[0]->sampleRate, facts->readingText);
+        figures.reading = AnalyseReading(loaded[0]->samples, loaded[0]->sampleRate, facts->readingText, stop);
 
     if (!loaded[1])
         figures.dialogue.note = QStringLiteral("Ответа 2 нет или его файл не читается.");
@@ -163,7 +165,7 @@ RecordFigures AnalyseRecord(const QString &recordFolder)
     if (!loaded[2])
         figures.monologue.note = QStringLiteral("Ответа 3 нет или его файл не читается.");
     else
-        figures.monologue = AnalyseMonologue(*loaded[2]);
+        figures.monologue = AnalyseMonologue(*loaded[2], stop);
     return figures;
 }
 
@@ -199,10 +201,16 @@ bool KeepFigures(const QString &recordFolder, const RecordFigures &figures)
 
 RecordFigures KeptOrAnalysedFigures(const QString &recordFolder)
 {
+    return KeptOrAnalysedFigures(recordFolder, nullptr);
+}
+
+RecordFigures KeptOrAnalysedFigures(const QString &recordFolder, const std::atomic<bool> *stop)
+{
     if (std::optional<RecordFigures> kept = ReadKeptFigures(recordFolder))
         return *kept;
-    RecordFigures figures = AnalyseRecord(recordFolder);
-    KeepFigures(recordFolder, figures);
+    RecordFigures figures = AnalyseRecord(recordFolder, stop);
+    if (!stop || !stop->load())
+        KeepFigures(recordFolder, figures);
     return figures;
 }
 

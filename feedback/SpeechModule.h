@@ -1,6 +1,7 @@
 #pragma once
 // The interface of the recogniser module (liborvik_speech.so, pocketsphinx): one C function
 // returns it. Plain virtual functions and standard types only; nothing is thrown across it.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -34,10 +35,12 @@ class Recogniser {
 public:
     virtual ~Recogniser() = default;
     // Recognises 16 kHz mono 16-bit samples, one utterance per stretch [begin, end) (in samples),
-    // with word times counted from the start of `samples`. Safe to call from any one thread at a
-    // time per call (each call has a decoder of its own).
+    // with word times counted from the start of `samples`. Each call has a decoder of its own,
+    // so calls may run on several threads. When `stop` becomes true the call ends within about a
+    // second of audio, not ok.
     virtual Recognition Recognise(const Models &models, const int16_t *samples, std::size_t count,
-                                  const std::vector<std::pair<std::size_t, std::size_t>> &stretches) = 0;
+                                  const std::vector<std::pair<std::size_t, std::size_t>> &stretches,
+                                  const std::atomic<bool> *stop) = 0;
 };
 
 } // namespace feedback::speech

@@ -34,7 +34,8 @@ struct DecoderDeleter {
 class PocketSphinx final : public Recogniser {
 public:
     Recognition Recognise(const Models &models, const int16_t *samples, std::size_t count,
-                          const std::vector<std::pair<std::size_t, std::size_t>> &stretches) override
+                          const std::vector<std::pair<std::size_t, std::size_t>> &stretches,
+                          const std::atomic<bool> *stop) override
     {
         Recognition result;
         const std::string hmm = models.acousticModel;
@@ -71,7 +72,16 @@ public:
                 const int noise = int(state >> 30) - 1; // -1, 0, 1 or 2
                 sample = int16_t(std::clamp(int(sample) + noise, -32768, 32767));
             }
-            ps_process_raw(decoder.get(), chunk.data(), chunk.size(), FALSE, TRUE);
+            // In pieces of a second, so that a stop is seen soon.
+            constexpr std::size_t kPiece = 16000;
+            for (std::size_t at = 0; at < chunk.size(); at += kPiece) {
+                if (stop && stop->load()) {
+                    ps_end_utt(decoder.get());
+                    result.error = "stopped";
+                    return result;
+                }
+                ps_process_raw(decoder.get(), chunk.data() + at, std::min(kPiece, chunk.size() - at), FALSE, FALSE);
+            }
             ps_end_utt(decoder.get());
             const int offsetMs = int(begin * 1000 / 16000);
             for (ps_seg_t *seg = ps_seg_iter(decoder.get()); seg; seg = ps_seg_next(seg)) {
