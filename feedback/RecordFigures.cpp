@@ -166,6 +166,9 @@ RecordFigures AnalyseRecord(const QString &recordFolder, const std::atomic<bool>
         figures.monologue.note = QStringLiteral("Ответа 3 нет или его файл не читается.");
     else
         figures.monologue = AnalyseMonologue(*loaded[2], stop);
+    // A missing recogniser is explained once, with the reading.
+    if (!figures.monologue.note.isEmpty() && figures.monologue.note == figures.reading.note)
+        figures.monologue.note = QStringLiteral("Слова не подсчитаны: распознавание речи недоступно (см. ответ 1).");
     return figures;
 }
 

@@ -9,6 +9,12 @@
 
 #include <cmath>
 
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 QString Seconds(double s) { return QString::number(std::lround(s)); }
@@ -67,7 +73,13 @@ void AnswerFeedback::Start(const QString &recordFolder)
     m_job = job;
     m_lines[0]->setText(QStringLiteral("Идёт разбор ответов…"));
     // The worker holds only its job; the page may go before it ends.
-    QThread *thread = QThread::create([job] { job->result = feedback::KeptOrAnalysedFigures(job->folder, &job->stop); });
+    QThread *thread = QThread::create([job] {
+#ifdef Q_OS_LINUX
+        // A background job: it yields to the window and to the next student's recording.
+        setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), 10);
+#endif
+        job->result = feedback::KeptOrAnalysedFigures(job->folder, &job->stop);
+    });
     thread->setObjectName(QStringLiteral("AnswerFeedback"));
     connect(thread, &QThread::finished, this, [this, job] {
         if (job == m_job && !job->stop)
@@ -75,7 +87,7 @@ void AnswerFeedback::Start(const QString &recordFolder)
     });
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     m_thread = thread;
-    thread->start(QThread::LowPriority);
+    thread->start();
 }
 
 QString AnswerFeedback::ReadingLine(const feedback::ReadingFigures &r)

@@ -180,6 +180,21 @@ TEST(RecordFigures, TaskTwoWindowsAndTaskThreePauses)
     EXPECT_EQ(figures.monologue.approxWords, 0);
 }
 
+TEST(RecordFigures, MissingRecogniserIsExplainedOnce)
+{
+    ScratchEnvironment scratch;
+    EnvOverride noModule("ORVIK_SPEECH_MODULE", QByteArray("/nonexistent/liborvik_speech.so"));
+    WriteAnswer(scratch.root(), 1, Tones(3, {{0.5, 2.5}}));
+    WriteAnswer(scratch.root(), 3, Tones(3, {{0.5, 2.5}}));
+    ASSERT_TRUE(WriteAnswerFacts(scratch.root(), {QStringLiteral("V"), QStringLiteral("How do bees dance?"), {}}));
+    const RecordFigures figures = AnalyseRecord(scratch.root());
+    EXPECT_FALSE(figures.reading.analysed);
+    EXPECT_TRUE(figures.reading.note.contains(QStringLiteral("liborvik_speech.so"))) << figures.reading.note.toStdString();
+    EXPECT_TRUE(figures.monologue.analysed);
+    EXPECT_FALSE(figures.monologue.note.contains(QStringLiteral("liborvik_speech.so")));
+    EXPECT_TRUE(figures.monologue.note.contains(QStringLiteral("см. ответ 1")));
+}
+
 TEST(RecordFigures, NoWindowsKeptIsANoteNotAGuess)
 {
     ScratchEnvironment scratch;
