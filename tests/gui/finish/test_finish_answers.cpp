@@ -64,6 +64,9 @@ TEST_F(FinishAnswersTest, TalkTimeAndWaveformBesideEachLength)
 // line opens the text with the skipped words marked; "Завершить" drops them.
 TEST_F(FinishAnswersTest, FeedbackLinesFromTheWorker)
 {
+    // The recogniser comes in with the first analysis that needs it, not with the window.
+    const auto mapped = [] { return ReadFileBytes(QStringLiteral("/proc/self/maps")).contains("libpocketsphinx"); };
+    EXPECT_FALSE(mapped());
     ASSERT_TRUE(feedback::WriteAnswerFacts(records, {QStringLiteral("Вариант 0"),
         QStringLiteral("My favourite season is summer because I can swim in the warm sea every day."), {}}));
     form->ShowFinishPage();
@@ -82,6 +85,7 @@ TEST_F(FinishAnswersTest, FeedbackLinesFromTheWorker)
     EXPECT_TRUE(lines[1]->text().contains(QStringLiteral("не сохранено"))) << lines[1]->text().toStdString();
     EXPECT_TRUE(lines[2]->text().startsWith(QStringLiteral("Ответ 3: Ответа 3 нет"))) << lines[2]->text().toStdString();
     EXPECT_TRUE(QFileInfo::exists(records + QStringLiteral("Figures.json")));
+    EXPECT_TRUE(mapped());
 
     // The text with the skipped words marked.
     emit lines[0]->linkActivated(QStringLiteral("text"));
