@@ -291,6 +291,10 @@ ReadingFigures AnalyseReading(const std::vector<int16_t> &samples, int sampleRat
             sentences.resize(std::size_t(words.sentence[i]) + 1);
         sentences[std::size_t(words.sentence[i])].push_back(words.keys[i]);
     }
+    if (sentences.empty()) {
+        figures.note = QStringLiteral("Ни одного слова текста задания 1 нет в словаре произношений: чтение не разобрано.");
+        return figures;
+    }
     // The model and the dictionary are written to the user's temporary folder and removed after.
     QTemporaryFile lmFile, dictFile;
     try {
@@ -326,7 +330,8 @@ ReadingFigures AnalyseReading(const std::vector<int16_t> &samples, int sampleRat
     models.dictionary = QFile::encodeName(dictFile.fileName()).toStdString();
     const speech::Recognition heard = recogniser->Recognise(models, audio.data(), audio.size(), stretches, stop);
     if (!heard.ok) {
-        figures.note = QStringLiteral("Чтение не разобрано: %1.").arg(QString::fromStdString(heard.error));
+        figures.note = QStringLiteral("Чтение не разобрано: распознавание речи не удалось (%1).")
+                           .arg(QString::fromStdString(heard.error));
         return figures;
     }
     std::vector<QString> heardKeys;

@@ -112,7 +112,8 @@ MonologueFigures AnalyseMonologue(const LoadedAnswer &answer, const std::atomic<
     models.acousticModel = QFile::encodeName(AcousticModelFolder()).toStdString();
     const speech::Recognition heard = recogniser->Recognise(models, audio.data(), audio.size(), stretches, stop);
     if (!heard.ok) {
-        figures.note = QStringLiteral("Речь не распознана: %1.").arg(QString::fromStdString(heard.error));
+        figures.note = QStringLiteral("Слова не подсчитаны: распознавание речи не удалось (%1).")
+                           .arg(QString::fromStdString(heard.error));
         return figures;
     }
     figures.approxWords = int(heard.words.size());

@@ -211,3 +211,12 @@ TEST_F(ReadingCheck, MissingModuleOrModelIsSaidOnce)
         EXPECT_TRUE(json.value(QLatin1String("note")).toString().contains(QLatin1String(named))) << run.out.constData();
     }
 }
+
+TEST_F(ReadingCheck, TextWithoutKnownWordsIsANote)
+{
+    const std::vector<int16_t> silence(16000, 0);
+    const feedback::ReadingFigures figures = feedback::AnalyseReading(silence, 16000, QStringLiteral("Zxqvw blorfq."));
+    EXPECT_FALSE(figures.analysed);
+    EXPECT_TRUE(figures.note.contains(QStringLiteral("словаре"))) << figures.note.toStdString();
+    ASSERT_EQ(figures.words.size(), 0u);
+}
