@@ -12,6 +12,7 @@ namespace feedback {
 
 namespace {
 constexpr qint64 kMaxFactsBytes = 1024 * 1024;
+constexpr std::size_t kMaxWindows = 6;
 }
 
 QString AnswerFactsName() { return QStringLiteral("Answers.json"); }
@@ -30,9 +31,14 @@ std::optional<AnswerFacts> ReadAnswerFacts(const QString &recordFolder)
     facts.readingText = object.value(QLatin1String("reading_text")).toString();
     for (const QJsonValue &window : object.value(QLatin1String("task2_windows_ms")).toArray()) {
         const QJsonArray pair = window.toArray();
-        const qint64 begin = qint64(pair.at(0).toDouble(-1)), end = qint64(pair.at(1).toDouble(-1));
-        if (pair.size() != 2 || begin < 0 || end < begin)
-            return facts; // damaged windows are dropped, the rest stays usable
+        // Milliseconds within a day; anything else (also what cannot be an integer) is damage.
+        const double first = pair.at(0).toDouble(-1), second = pair.at(1).toDouble(-1);
+        const bool inRange = first >= 0 && first <= 86400e3 && second >= first && second <= 86400e3;
+        const qint64 begin = inRange ? qint64(first) : 0, end = inRange ? qint64(second) : 0;
+        if (pair.size() != 2 || !inRange || facts.task2WindowsMs.size() >= kMaxWindows) {
+            facts.task2WindowsMs.clear(); // damaged windows are dropped, the rest stays usable
+            return facts;
+        }
         facts.task2WindowsMs.emplace_back(begin, end);
     }
     return facts;

@@ -14,6 +14,7 @@
 #include <QJsonDocument>
 
 #include <algorithm>
+#include <cmath>
 
 namespace feedback {
 namespace {
@@ -273,6 +274,21 @@ QJsonObject ToJson(const RecordFigures &figures)
     return o;
 }
 
+namespace {
+
+// A kept file may come from another computer: every figure is brought into its range.
+double Seconds(const QJsonValue &value, double limit = 24 * 3600.0)
+{
+    const double s = value.toDouble();
+    return std::isfinite(s) ? std::clamp(s, 0.0, limit) : 0.0;
+}
+
+int Count(const QJsonValue &value) { return std::clamp(value.toInt(), 0, 1000000); }
+
+constexpr qsizetype kMaxKeptWords = 100000;
+
+} // namespace
+
 std::optional<RecordFigures> FromJson(const QJsonObject &o)
 {
     const QJsonArray answers = o.value(QLatin1String("answers")).toArray();
@@ -284,21 +300,24 @@ std::optional<RecordFigures> FromJson(const QJsonObject &o)
     for (int k = 0; k < 3; ++k) {
         const QJsonObject a = answers.at(k).toObject();
         f.answers[std::size_t(k)] = {a.value(QLatin1String("present")).toBool(),
-                                     a.value(QLatin1String("length_s")).toDouble(),
-                                     a.value(QLatin1String("talk_s")).toDouble()};
+                                     Seconds(a.value(QLatin1String("length_s"))),
+                                     Seconds(a.value(QLatin1String("talk_s")))};
     }
     const QJsonObject r = reading.toObject();
     f.reading.analysed = r.value(QLatin1String("analysed")).toBool();
     f.reading.note = r.value(QLatin1String("note")).toString();
-    f.reading.wordsInText = r.value(QLatin1String("words_in_text")).toInt();
-    f.reading.wordsRead = r.value(QLatin1String("words_read")).toInt();
-    f.reading.share = r.value(QLatin1String("share")).toDouble();
-    f.reading.wordsPerMinute = r.value(QLatin1String("words_per_minute")).toDouble();
-    f.reading.secondsSpoken = r.value(QLatin1String("seconds_spoken")).toDouble();
+    f.reading.wordsInText = Count(r.value(QLatin1String("words_in_text")));
+    f.reading.wordsRead = std::min(Count(r.value(QLatin1String("words_read"))), f.reading.wordsInText);
+    f.reading.share = Seconds(r.value(QLatin1String("share")), 1.0);
+    f.reading.wordsPerMinute = Seconds(r.value(QLatin1String("words_per_minute")), 10000.0);
+    f.reading.secondsSpoken = Seconds(r.value(QLatin1String("seconds_spoken")));
     f.reading.withinTime = r.value(QLatin1String("within_time")).toBool();
     for (const QJsonValue &s : r.value(QLatin1String("skipped")).toArray())
-        f.reading.skipped << s.toString();
+        if (f.reading.skipped.size() < kMaxKeptWords)
+            f.reading.skipped << s.toString();
     for (const QJsonValue &w : r.value(QLatin1String("words")).toArray()) {
+        if (qsizetype(f.reading.words.size()) >= kMaxKeptWords)
+            break;
         const QJsonObject word = w.toObject();
         const QString mark = word.value(QLatin1String("mark")).toString();
         f.reading.words.push_back({word.value(QLatin1String("text")).toString(),
@@ -311,16 +330,16 @@ std::optional<RecordFigures> FromJson(const QJsonObject &o)
     f.dialogue.note = d.value(QLatin1String("note")).toString();
     const QJsonArray seconds = d.value(QLatin1String("seconds_spoken")).toArray();
     for (int w = 0; w < 6 && w < seconds.size(); ++w)
-        f.dialogue.secondsSpoken[std::size_t(w)] = seconds.at(w).toDouble();
-    f.dialogue.emptyAnswers = d.value(QLatin1String("empty_answers")).toInt();
+        f.dialogue.secondsSpoken[std::size_t(w)] = Seconds(seconds.at(w));
+    f.dialogue.emptyAnswers = std::min(Count(d.value(QLatin1String("empty_answers"))), 6);
     const QJsonObject m = monologue.toObject();
     f.monologue.analysed = m.value(QLatin1String("analysed")).toBool();
     f.monologue.note = m.value(QLatin1String("note")).toString();
-    f.monologue.secondsSpoken = m.value(QLatin1String("seconds_spoken")).toDouble();
-    f.monologue.longestPauseS = m.value(QLatin1String("longest_pause_s")).toDouble();
+    f.monologue.secondsSpoken = Seconds(m.value(QLatin1String("seconds_spoken")));
+    f.monologue.longestPauseS = Seconds(m.value(QLatin1String("longest_pause_s")));
     f.monologue.withinTime = m.value(QLatin1String("within_time")).toBool();
-    f.monologue.approxWords = m.value(QLatin1String("approx_words")).toInt();
-    f.monologue.approxWordsPerMinute = m.value(QLatin1String("approx_words_per_minute")).toDouble();
+    f.monologue.approxWords = Count(m.value(QLatin1String("approx_words")));
+    f.monologue.approxWordsPerMinute = Seconds(m.value(QLatin1String("approx_words_per_minute")), 10000.0);
     return f;
 }
 

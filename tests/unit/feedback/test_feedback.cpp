@@ -284,3 +284,23 @@ TEST(RecordFigures, ReadOnlyFolderIsOnlyNotKept)
     EXPECT_FALSE(KeepFigures(folder, RecordFigures{}));
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
+
+TEST(RecordFigures, KeptFileFromElsewhereIsBroughtIntoRange)
+{
+    const QJsonObject hostile = QJsonDocument::fromJson(
+        R"({"answers":[{"length_s":-4},{"talk_s":1e300},{}],
+            "reading":{"share":7,"words_in_text":10,"words_read":50,"words_per_minute":-3},
+            "dialogue":{"seconds_spoken":[-1,2,3,4,5,6],"empty_answers":99},
+            "monologue":{"longest_pause_s":-2,"approx_words":-7}})").object();
+    const auto f = FromJson(hostile);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->answers[0].lengthS, 0);
+    EXPECT_LE(f->answers[1].talkS, 24 * 3600.0);
+    EXPECT_EQ(f->reading.share, 1.0);
+    EXPECT_EQ(f->reading.wordsRead, 10);
+    EXPECT_EQ(f->reading.wordsPerMinute, 0);
+    EXPECT_EQ(f->dialogue.secondsSpoken[0], 0);
+    EXPECT_EQ(f->dialogue.emptyAnswers, 6);
+    EXPECT_EQ(f->monologue.longestPauseS, 0);
+    EXPECT_EQ(f->monologue.approxWords, 0);
+}
