@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <array>
+#include <atomic>
 #include <optional>
 #include <vector>
 
@@ -70,6 +71,9 @@ struct RecordFigures {
 // thread). Never throws for a missing or damaged answer: that answer is marked absent or not
 // analysed with a note. The WAV files are only read.
 RecordFigures AnalyseRecord(const QString &recordFolder);
+// The same, ended early (figures not analysed) when `stop` becomes true: for a worker whose
+// result is no longer wanted.
+RecordFigures AnalyseRecord(const QString &recordFolder, const std::atomic<bool> *stop);
 
 // The figures kept beside the answers, when they are newer than every answer file; otherwise
 // nothing (they must be computed again).
@@ -79,9 +83,13 @@ std::optional<RecordFigures> ReadKeptFigures(const QString &recordFolder);
 bool KeepFigures(const QString &recordFolder, const RecordFigures &figures);
 // ReadKeptFigures, else AnalyseRecord followed by KeepFigures.
 RecordFigures KeptOrAnalysedFigures(const QString &recordFolder);
+// The same with a stop flag; figures ended early are not kept.
+RecordFigures KeptOrAnalysedFigures(const QString &recordFolder, const std::atomic<bool> *stop);
 
 // JSON, the form of orvik-check and of the kept file.
 QJsonObject ToJson(const RecordFigures &figures);
 std::optional<RecordFigures> FromJson(const QJsonObject &object);
+// The task 1 figures alone (orvik-check reading); `withWords` adds the text's words and marks.
+QJsonObject ReadingToJson(const ReadingFigures &reading, bool withWords);
 
 } // namespace feedback

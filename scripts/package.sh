@@ -15,7 +15,7 @@ build="${ORVIK_BUILD_DIR:-build}"
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVIK_WERROR=ON >/dev/null
 fi
-cmake --build "$build" --target OrvikOGE_Eng Uninstall Tolmira orvik_audio_backend orvik_net_backend orvik_pack0
+cmake --build "$build" --target OrvikOGE_Eng Uninstall Tolmira orvik_audio_backend orvik_net_backend orvik-check orvik_speech orvik_pack0
 
 name=orvik-oge
 upstream="$(sed -n 's/^project(OrvikOGE VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
@@ -32,7 +32,7 @@ DESTDIR="$(realpath "$root")" cmake --install "$build" --prefix /usr >/dev/null
 
 # Programs and libraries without their debugging sections (as dh_strip does).
 private="$root/usr/lib/$name"
-strip --remove-section=.comment --remove-section=.note "$private/OrvikOGE_Eng" "$private/Uninstall"
+strip --remove-section=.comment --remove-section=.note "$private/OrvikOGE_Eng" "$private/Uninstall" "$private/orvik-check"
 strip --remove-section=.comment --remove-section=.note --strip-unneeded "$private"/*.so
 chmod 0644 "$private"/*.so
 
@@ -47,7 +47,8 @@ install -m 0644 packaging/lintian-overrides "$root/usr/share/lintian/overrides/$
 # Dependencies of the linked libraries, from the programs and the sound and network modules.
 printf 'Source: %s\n\nPackage: %s\nArchitecture: any\n' "$name" "$name" > "$work/debian/control"
 shlibs="$(cd "$work" && dpkg-shlibdeps -O -S"$PWD/root" -l"$PWD/root/usr/lib/$name" \
-  "root/usr/lib/$name/OrvikOGE_Eng" "root/usr/lib/$name/Uninstall" "root/usr/lib/$name"/*.so \
+  "root/usr/lib/$name/OrvikOGE_Eng" "root/usr/lib/$name/Uninstall" "root/usr/lib/$name/orvik-check" \
+  "root/usr/lib/$name"/*.so \
   2> >(grep -v "can't extract name and version from library name 'libTolmira.so'" >&2 || true))"
 shlibs="${shlibs#shlibs:Depends=}"
 # What the linker cannot see: Qt's FFmpeg media plugin and platform and image-format plugins,
@@ -72,7 +73,7 @@ Architecture: $arch
 Maintainer: Orvik Soft <support@orvik-soft.ru>
 Installed-Size: $(du -sk --exclude=DEBIAN "$root" | cut -f1)
 Depends: $depends
-Recommends: pulseaudio | pipewire-pulse, gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, xdg-utils
+Recommends: pulseaudio | pipewire-pulse, gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, xdg-utils, pocketsphinx-en-us
 Section: education
 Priority: optional
 Homepage: https://www.orvik-soft.ru/

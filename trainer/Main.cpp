@@ -3,6 +3,7 @@
 #include "SettingsKeys.h"
 
 #include "About.h"
+#include "AnswerFeedback.h"
 #include "Application.h"
 #include "AudioDevices.h"
 #include "Catalogue.h"
@@ -181,6 +182,7 @@ void TForm1::SetUpHiddenPages()
     page8.setupUi(ui.TabSheet10);
     page9.setupUi(ui.TabSheet11);
     Playback.SetUpFinish(ui.TabSheet20);
+    Feedback = new AnswerFeedback(ui.TabSheet20);
     RunPages.SetUp(ui, this);
 
     connect(page4.Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
@@ -492,11 +494,14 @@ void TForm1::ShowFinishPage()
     ui.Label120->setVisible(false);
     ui.Image33->setVisible(false);
     ui.Label118->setText(QStringLiteral("Нажмите кнопку \"Завершить\""));
+    // After the page shows: the analysis never delays it.
+    Feedback->Start(RecDir);
 }
 
 void TForm1::Button20Click()
 {
     Playback.StopAnswerPlayback();
+    Feedback->Drop();
     RecDir = RecordDateFolderName(QDate::currentDate());
     setEnabled(true);
     page0.Edit1->clear();

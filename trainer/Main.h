@@ -36,6 +36,8 @@
 #include <QTimer>
 #include <QWidget>
 
+class AnswerFeedback;
+
 class TForm1 : public QWidget {
     Q_OBJECT
 public:
@@ -123,6 +125,8 @@ public:
     void Button20Click(); // "Завершить": back to page 0 for the next student
     // Talk time and waveform of each answer on the finish page.
     void ShowTalkTimes();
+    // The finish page's feedback lines, analysed on a worker thread after the page shows.
+    AnswerFeedback *Feedback = nullptr;
     // "Сохранить ответы для учителя…": the three answers, compressed, with a page for the
     // teacher, into a new folder below the one the student picks.
     void SaveAnswersForTeacher();

@@ -2,6 +2,7 @@
 #include "Main.h"
 
 #include "AnswerExport.h"
+#include "AnswerFeedback.h"
 #include "AnswerStrip.h"
 #include "ExamClock.h"
 #include "MessageBox.h"
@@ -43,6 +44,10 @@ void TForm1::SaveAnswersForTeacher()
     report.className = page0.Edit3->text();
     report.variant = page0.ComboBox1->currentText();
     report.date = QDate::currentDate();
+    // The finish page's figures when its analysis has ended, else those kept beside the answers.
+    report.figures = Feedback->Figures();
+    if (!report.figures)
+        report.figures = feedback::ReadKeptFigures(RecDir);
     try {
         const QString folder = ExportAnswers(RecDir, parent, report);
         ShowMessageBox(this, ApplicationTitle(),

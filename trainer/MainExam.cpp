@@ -188,6 +188,7 @@ void TForm1::Button12Click()
     ++m_runSerial;
     Exam.RecordFolder = RecDir;
     Exam.SoundFolder = tmp;
+    Exam.Facts = {key, content.ReadingText, {}};
     Exam.Start();
 }
 

@@ -25,6 +25,78 @@ QString TalkText(qint64 ms)
 const char *const kTaskNames[3] = {"Задание 1. Чтение текста вслух", "Задание 2. Телефонный опрос",
                                    "Задание 3. Монологическое высказывание"};
 
+QString Number(double value, int decimals = 0) { return QString::number(value, 'f', decimals); }
+
+QString Row(const QString &name, const QString &value)
+{
+    return QStringLiteral("<tr><th>%1</th><td>%2</td></tr>\n").arg(name, value);
+}
+
+QString Note(const QString &note) { return QStringLiteral("<p class=\"note\">%1</p>\n").arg(Escaped(note)); }
+
+// The figures of the three answers: what was measured in the recordings, nothing more.
+QString FiguresHtml(const std::optional<feedback::RecordFigures> &figures)
+{
+    QString html = QStringLiteral("<h2>Разбор записей</h2>\n");
+    if (!figures)
+        return html + Note(QStringLiteral("Разбор записей ещё не был готов, когда копия сохранялась."));
+    const feedback::ReadingFigures &r = figures->reading;
+    html += QStringLiteral("<h3>%1</h3>\n").arg(QString::fromUtf8(kTaskNames[0]));
+    if (!r.analysed) {
+        html += Note(r.note);
+    } else {
+        html += QStringLiteral("<table class=\"reading\">\n");
+        html += Row(QStringLiteral("Прочитано слов"), QStringLiteral("%1 из %2 (%3%)")
+                                                          .arg(r.wordsRead)
+                                                          .arg(r.wordsInText)
+                                                          .arg(Number(r.share * 100)));
+        html += Row(QStringLiteral("Темп"), QStringLiteral("%1 слов в минуту").arg(Number(r.wordsPerMinute)));
+        html += Row(QStringLiteral("Текст дочитан за 2 минуты"), r.withinTime ? QStringLiteral("да") : QStringLiteral("нет"));
+        QStringList skipped;
+        for (const QString &stretch : r.skipped)
+            skipped << QStringLiteral("«%1»").arg(Escaped(stretch));
+        html += Row(QStringLiteral("Не слышно в записи"), skipped.isEmpty() ? QStringLiteral("—") : skipped.join(QStringLiteral("; ")));
+        html += QStringLiteral("</table>\n<p class=\"text\">");
+        for (const feedback::TextWord &word : r.words) {
+            const QString text = Escaped(word.text);
+            html += word.mark == feedback::TextWord::Skipped     ? QStringLiteral("<del>%1</del> ").arg(text)
+                    : word.mark == feedback::TextWord::NotScored ? QStringLiteral("<span class=\"unscored\">%1</span> ").arg(text)
+                                                                 : text + u' ';
+        }
+        html += QStringLiteral("</p>\n");
+    }
+    const feedback::DialogueFigures &d = figures->dialogue;
+    html += QStringLiteral("<h3>%1</h3>\n").arg(QString::fromUtf8(kTaskNames[1]));
+    if (!d.analysed) {
+        html += Note(d.note);
+    } else {
+        html += QStringLiteral("<table class=\"dialogue\"><tr><th>Вопрос</th><th>Речь, с</th></tr>\n");
+        for (int w = 0; w < 6; ++w)
+            html += QStringLiteral("<tr%1><td>%2</td><td class=\"num\">%3</td></tr>\n")
+                        .arg(d.secondsSpoken[std::size_t(w)] < 1.0 ? QStringLiteral(" class=\"empty\"") : QString())
+                        .arg(w + 1)
+                        .arg(Number(d.secondsSpoken[std::size_t(w)]));
+        html += QStringLiteral("</table>\n<p>Без ответа: %1.</p>\n").arg(d.emptyAnswers);
+    }
+    const feedback::MonologueFigures &m = figures->monologue;
+    html += QStringLiteral("<h3>%1</h3>\n").arg(QString::fromUtf8(kTaskNames[2]));
+    if (!m.analysed) {
+        html += Note(m.note);
+    } else {
+        html += QStringLiteral("<table class=\"monologue\">\n");
+        html += Row(QStringLiteral("Речь"), QStringLiteral("%1 с из 120").arg(Number(m.secondsSpoken)));
+        html += Row(QStringLiteral("Самая длинная пауза"), QStringLiteral("%1 с").arg(Number(m.longestPauseS, 1)));
+        if (m.approxWords > 0)
+            html += Row(QStringLiteral("Слов (приблизительно)"), QStringLiteral("около %1, около %2 в минуту")
+                                                                    .arg(m.approxWords)
+                                                                    .arg(Number(m.approxWordsPerMinute)));
+        html += QStringLiteral("</table>\n");
+        if (!m.note.isEmpty())
+            html += Note(m.note);
+    }
+    return html + QStringLiteral("<p>Цифры измерены по записям: произношение и интонация не оцениваются.</p>\n");
+}
+
 } // namespace
 
 QString AnswerReportPageName()
@@ -73,6 +145,8 @@ QString AnswerReportHtml(const AnswerReport &report)
                          player);
     }
     html += QStringLiteral("</table>\n<p>«Речь» — сколько времени в записи звучит голос; "
-                           "паузы длиннее трети секунды не считаются.</p>\n</body>\n</html>\n");
+                           "паузы длиннее трети секунды не считаются.</p>\n");
+    html += FiguresHtml(report.figures);
+    html += QStringLiteral("</body>\n</html>\n");
     return html;
 }

@@ -1,9 +1,12 @@
 #pragma once
 // The teacher's copy of a student's answers: a folder with the three answers compressed and a
 // small HTML page that names the student and plays them.
+#include "RecordFigures.h"
+
 #include <QDate>
 #include <QString>
 #include <array>
+#include <optional>
 
 struct ReportedAnswer {
     QString fileName;     // the compressed answer beside the page; empty when it is missing
@@ -15,6 +18,8 @@ struct AnswerReport {
     QString surname, firstName, className, variant;
     QDate date;
     std::array<ReportedAnswer, 3> answers;
+    // The figures of the answers, when their analysis has ended.
+    std::optional<feedback::RecordFigures> figures;
 };
 
 // The page, UTF-8 HTML with every typed text escaped.

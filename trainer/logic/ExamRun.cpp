@@ -44,7 +44,16 @@ void ExamRun::Start()
     m_view->ShowHeader(header::Task1, header::Prep13, header::Answer13);
     m_view->ShowHeaderTimes();
     m_soundFailureReported = false;
+    Facts.task2WindowsMs.clear();
+    KeepFacts();
     StartCountDown(step::Task1Preparation);
+}
+
+void ExamRun::KeepFacts()
+{
+    // Only the figures need them: a folder that cannot be written is reported by the recorder.
+    if (!RecordFolder.isEmpty())
+        feedback::WriteAnswerFacts(RecordFolder, Facts);
 }
 
 void ExamRun::StartCountDown(step::Step nextStep)
@@ -260,6 +269,7 @@ void ExamRun::Task2Tick()
         m_media->CloseQuestion();
         m_media->PlayCue(cue::RecOn, true);
         m_timer4.start();
+        m_task2WindowStartMs = m_media->NowMs() - m_task2RecordStartMs;
     }
     if (AdvancePhaseClock())
         EndTask2Window();
@@ -308,6 +318,9 @@ void ExamRun::EndTask2Introduction()
     ShowPhaseGauge(0);
     ShowPhaseClock(window.clockStart);
     StartAnswerRecording(RecordFolder + window.answerFile);
+    m_task2RecordStartMs = m_media->NowMs();
+    m_task2WindowStartMs = -1;
+    Facts.task2WindowsMs.clear();
     m_view->ShowPage(window.page);
     PlayTask2Sound(NumTask);
     m_questionOpen = true;
@@ -318,6 +331,13 @@ void ExamRun::EndTask2Window()
 {
     const TimedPhase &window = Task2Window();
     EndPhase();
+    // The answer window just ended. It began when its question had been played; a question
+    // that played to the window's end left no time to answer.
+    if (NumTask >= step::Task2Question1 && NumTask <= step::Task2Question6) {
+        const qint64 end = m_media->NowMs() - m_task2RecordStartMs;
+        Facts.task2WindowsMs.emplace_back(m_task2WindowStartMs >= 0 ? m_task2WindowStartMs : end, end);
+    }
+    m_task2WindowStartMs = -1;
     NumTask = step::Step(NumTask + 1);
     if (NumTask <= step::Task2Question6) {
         m_media->PlayCue(window.startCue, false);
@@ -364,6 +384,8 @@ void ExamRun::EndTask2Closing()
     m_questionOpen = false;
     m_media->CloseQuestion();
     FinishAnswerRecording(); // "Answer2.wav" is complete
+    if (Facts.task2WindowsMs.size() == 6)
+        KeepFacts();
     m_view->ShowHeader(header::Task3, header::Prep13, header::Answer13);
     StartCountDown(step::Task3Preparation);
 }

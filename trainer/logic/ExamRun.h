@@ -2,6 +2,7 @@
 // The timed examination run without widgets: the step (NumTask), the five-second count-downs,
 // the phases of tasks 1 and 3 and the task 2 dialogue, tick by tick. It drives the players
 // through ExamMedia and shows its state through ExamView.
+#include "AnswerFacts.h"
 #include "ExamClock.h"
 #include "ExamMedia.h"
 
@@ -45,6 +46,11 @@ public:
     // separator.
     QString RecordFolder;
     QString SoundFolder;
+
+    // Kept beside the answers (Answers.json) at the start, with the variant's name and task 1
+    // text set by "Start Test"; the run adds the task 2 answer windows when Answer2.wav is
+    // complete.
+    feedback::AnswerFacts Facts;
 
     // The run's state. Only the run writes it; the window and the tests read it.
     step::Step NumTask = step::None; // the step of the run (kept during the count-down before it)
@@ -116,4 +122,7 @@ private:
     bool m_questionOpen = false;   // the question player holds a question that is still playing
     qint64 m_task2StepStartMs = 0; // start of step 4 or 11
     qint64 m_task2FileMs = 0;      // length of the file of step 4 or 11
+    qint64 m_task2RecordStartMs = 0; // the recorder started Answer2.wav
+    qint64 m_task2WindowStartMs = -1; // the running answer window began (from the recording's start)
+    void KeepFacts();
 };

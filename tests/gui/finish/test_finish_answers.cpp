@@ -1,7 +1,12 @@
 // The finish page's talk time and waveforms, and the teacher's copy of the answers.
 #include "MainTestSupport.h"
+#include "AnswerFacts.h"
+#include "AnswerFeedback.h"
 #include "AnswerStrip.h"
 #include "WavFile.h"
+
+#include <QDialog>
+#include <QTextBrowser>
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -52,6 +57,104 @@ TEST_F(FinishAnswersTest, TalkTimeAndWaveformBesideEachLength)
     EXPECT_NEAR(spoken.spans.front().startMs, 3000, 300);
     EXPECT_TRUE(form->Playback.finish.WaveStrip2->analysis().spans.empty());
     EXPECT_EQ(form->Playback.finish.WaveStrip3->analysis().totalMs, 0);
+}
+
+// The feedback lines: the page shows at once with "working", the figures follow from the worker
+// (the reading check recognises the spoken sentence against the text kept beside it), the task 1
+// line opens the text with the skipped words marked; "Завершить" drops them.
+TEST_F(FinishAnswersTest, FeedbackLinesFromTheWorker)
+{
+    // The recogniser comes in with the first analysis that needs it, not with the window.
+    const auto mapped = [] { return ReadFileBytes(QStringLiteral("/proc/self/maps")).contains("libpocketsphinx"); };
+    EXPECT_FALSE(mapped());
+    ASSERT_TRUE(feedback::WriteAnswerFacts(records, {QStringLiteral("Вариант 0"),
+        QStringLiteral("My favourite season is summer because I can swim in the warm sea every day."), {}}));
+    form->ShowFinishPage();
+    EXPECT_EQ(form->ui.PageControl1->currentIndex(), page::Finish);
+    QLabel *lines[3] = {form->Feedback->Line(0), form->Feedback->Line(1), form->Feedback->Line(2)};
+    EXPECT_EQ(lines[0]->text(), QStringLiteral("Идёт разбор ответов…"));
+    EXPECT_TRUE(form->Feedback->Busy());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Feedback->Figures().has_value(); }, 120000));
+    const feedback::RecordFigures &figures = *form->Feedback->Figures();
+    ASSERT_TRUE(figures.reading.analysed) << figures.reading.note.toStdString();
+    EXPECT_EQ(figures.reading.wordsInText, 15);
+    EXPECT_GE(figures.reading.wordsRead, 6);
+    EXPECT_FALSE(figures.reading.withinTime); // the end of the text was never read
+    EXPECT_TRUE(lines[0]->text().contains(QStringLiteral("из 15 слов"))) << lines[0]->text().toStdString();
+    EXPECT_TRUE(lines[0]->text().contains(QStringLiteral("не дочитан")));
+    EXPECT_TRUE(lines[1]->text().contains(QStringLiteral("не сохранено"))) << lines[1]->text().toStdString();
+    EXPECT_TRUE(lines[2]->text().startsWith(QStringLiteral("Ответ 3: Ответа 3 нет"))) << lines[2]->text().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(records + QStringLiteral("Figures.json")));
+    EXPECT_TRUE(mapped());
+
+    // The text with the skipped words marked.
+    emit lines[0]->linkActivated(QStringLiteral("text"));
+    QDialog *view = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("ReadingTextView") && w->isVisible())
+            view = qobject_cast<QDialog *>(w);
+    ASSERT_NE(view, nullptr);
+    const QString html = view->findChild<QTextBrowser *>()->toHtml();
+    EXPECT_TRUE(html.contains(QStringLiteral("every")));
+    EXPECT_TRUE(html.contains(QStringLiteral("line-through")));
+    view->close();
+
+    // The next student: the lines go, and an analysis still running never writes into the page.
+    QFile::remove(records + QStringLiteral("Figures.json"));
+    form->ShowFinishPage();
+    EXPECT_TRUE(form->Feedback->Busy());
+    form->Button20Click();
+    for (QLabel *line : lines)
+        EXPECT_TRUE(line->text().isEmpty());
+    QTest::qWait(3000);
+    for (QLabel *line : lines)
+        EXPECT_TRUE(line->text().isEmpty()) << line->text().toStdString();
+    EXPECT_FALSE(form->Feedback->Figures().has_value());
+}
+
+// The window goes while the analysis runs: it is stopped, nothing crashes.
+TEST_F(FinishAnswersTest, WindowClosedDuringTheAnalysis)
+{
+    ASSERT_TRUE(feedback::WriteAnswerFacts(records, {QStringLiteral("Вариант 0"), QStringLiteral("My favourite season."), {}}));
+    form->ShowFinishPage();
+    EXPECT_TRUE(form->Feedback->Busy());
+    QElapsedTimer clock;
+    clock.start();
+    form.reset();
+    Form1 = nullptr;
+    EXPECT_LT(clock.elapsed(), 10000);
+}
+
+TEST_F(FinishAnswersTest, FeedbackLinesSayWhatIsMissing)
+{
+    struct Case {
+        feedback::RecordFigures figures;
+        int line;
+        const char *expected;
+    };
+    feedback::RecordFigures noModule;
+    noModule.reading.note = QStringLiteral("Не удалось загрузить модуль распознавания речи <x>.");
+    feedback::RecordFigures dialogue;
+    dialogue.dialogue.analysed = true;
+    dialogue.dialogue.secondsSpoken = {12.4, 0.2, 30, 8, 9, 10};
+    dialogue.dialogue.emptyAnswers = 1;
+    feedback::RecordFigures monologue;
+    monologue.monologue.analysed = true;
+    monologue.monologue.secondsSpoken = 95;
+    monologue.monologue.longestPauseS = 4.4;
+    monologue.monologue.approxWords = 180;
+    monologue.monologue.approxWordsPerMinute = 113.7;
+    const Case cases[] = {
+        {noModule, 0, "Ответ 1: Не удалось загрузить модуль распознавания речи &lt;x&gt;."},
+        {dialogue, 1, "Ответ 2: речь в шести ответах, с: 12 · <b style=\"color:#b00000\">0</b> · 30 · 8 · 9 · 10 (без ответа: 1)."},
+        {monologue, 2, "Ответ 3: речь 1:35 из 2:00, самая длинная пауза 4 с, примерно 180 слов (около 114 в минуту)."},
+    };
+    for (const Case &c : cases) {
+        const QString line = c.line == 0   ? AnswerFeedback::ReadingLine(c.figures.reading)
+                             : c.line == 1 ? AnswerFeedback::DialogueLine(c.figures.dialogue)
+                                           : AnswerFeedback::MonologueLine(c.figures.monologue);
+        EXPECT_EQ(line, QString::fromUtf8(c.expected));
+    }
 }
 
 TEST_F(FinishAnswersTest, TeachersCopyIsSmallPlayableAndEscaped)

@@ -126,6 +126,13 @@ TEST_F(ExamTimeline, WholeRunTimeline)
     EXPECT_EQ(fake->recordingFile, run.RecordFolder + QStringLiteral("Answer3.wav"));
     EXPECT_TRUE(view.headerTimes);
     EXPECT_FALSE(run.StartTest);
+    // The six answer windows, from the start of Answer2.wav (253): each from the end of its
+    // question (and its cue) to the end of the window; question 2 filled its window.
+    const qint64 cue = fake->syncCueMs;
+    const std::vector<std::pair<qint64, qint64>> windows{
+        {8000 + cue, 40000 + cue}, {80000 + cue, 80000 + cue}, {90000 + cue, 120000 + cue},
+        {130000 + cue, 160000 + cue}, {170000 + cue, 200000 + cue}, {210000 + cue, 240000 + cue}};
+    EXPECT_EQ(run.Facts.task2WindowsMs, windows);
 }
 
 // The clocks of task 2 come from the step table: the preparation's, hidden during the

@@ -1,0 +1,306 @@
+// The figures that need no recogniser: the text's words, the language model, the alignment, the
+// task 2 windows, the task 3 pauses, the kept files and their JSON.
+#include "AnswerFacts.h"
+#include "Reading.h"
+#include "RecordFigures.h"
+#include "TestSupportCore.h"
+#include "WavFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace feedback;
+
+namespace {
+
+// Mono 16-bit 16 kHz: tones where `speech` says (seconds), silence elsewhere.
+QByteArray Tones(double totalS, const std::vector<std::pair<double, double>> &speech)
+{
+    const int rate = 16000;
+    QByteArray bytes(qsizetype(totalS * rate) * 2, '\0');
+    auto *samples = reinterpret_cast<int16_t *>(bytes.data());
+    for (const auto &[from, to] : speech)
+        for (qsizetype i = qsizetype(from * rate); i < qsizetype(to * rate) && i < bytes.size() / 2; ++i)
+            samples[i] = int16_t(8000 * std::sin(2 * M_PI * 220 * double(i) / rate) * (1 + 0.5 * std::sin(double(i) / 300)));
+    return bytes;
+}
+
+void WriteAnswer(const QString &folder, int k, const QByteArray &samples)
+{
+    audio::PcmFormat format;
+    format.sampleRate = 16000;
+    audio::WriteWavFile(QDir(folder).filePath(QStringLiteral("Answer%1.wav").arg(k)), format, samples);
+}
+
+} // namespace
+
+TEST(ReadingText, SplitsWordsAndSentences)
+{
+    const TextToRead text = SplitText(QStringLiteral("How do bees tell? It's a well-known dance - isn\u2019t it.  Yes!"));
+    std::vector<QString> keys(text.keys.begin(), text.keys.end());
+    const std::vector<QString> expected{"how", "do", "bees", "tell", "it's", "a", "well-known", "dance", "isn't", "it", "yes"};
+    EXPECT_EQ(keys, expected);
+    EXPECT_EQ(text.sentence, (std::vector<int>{0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 2}));
+    EXPECT_EQ(text.words[4].text, QStringLiteral("It's"));
+}
+
+TEST(ReadingText, DictionaryLooksUpAmericanSpellingsAndMarksUnknownWords)
+{
+    ScratchEnvironment scratch;
+    const QString dict = scratch.root() + QStringLiteral("/dict");
+    WriteFileBytes(dict, "bee B IY\nbees B IY Z\nkilometer K IH L AA M AH T ER\nkilometer(2) K IH L OW M IY T ER\n");
+    TextToRead text = SplitText(QStringLiteral("Bees fly a kilometre, bees zorbify."));
+    const QByteArray lines = LookUpWords(text, dict);
+    EXPECT_EQ(text.keys, (std::vector<QString>{"bees", "", "", "kilometre", "bees", ""}));
+    EXPECT_EQ(text.words[1].mark, TextWord::NotScored);
+    EXPECT_EQ(text.words[5].mark, TextWord::NotScored);
+    EXPECT_EQ(lines, QByteArray("bees B IY Z\nkilometre K IH L AA M AH T ER\nkilometre(2) K IH L OW M IY T ER\n"));
+}
+
+TEST(ReadingText, BigramModelIsAValidArpaWithBackOff)
+{
+    const QByteArray arpa = BigramArpa({{"the", "bee"}, {"the", "dance"}});
+    const QString text = QString::fromUtf8(arpa);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("\\data\\\nngram 1=5\nngram 2=5\n"))) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QStringLiteral("\\end\\\n")));
+    // Unigram probabilities of the words that can follow sum to one; <s> has none of its own.
+    double sum = 0;
+    const QString unigrams = text.section(QStringLiteral("\\1-grams:\n"), 1).section(QStringLiteral("\n\n"), 0, 0);
+    for (const QString &line : unigrams.split(u'\n')) {
+        const QStringList parts = line.split(u'\t');
+        ASSERT_GE(parts.size(), 2) << line.toStdString();
+        if (parts[1] != QLatin1String("<s>"))
+            sum += std::pow(10.0, parts[0].toDouble());
+        else
+            EXPECT_EQ(parts[0], QStringLiteral("-99"));
+    }
+    EXPECT_NEAR(sum, 1.0, 1e-4);
+    EXPECT_TRUE(text.contains(QStringLiteral("\tthe bee\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("\t<s> the\n")));
+}
+
+TEST(ReadingText, AlignmentCountsWordsHeardInOrder)
+{
+    struct Case {
+        const char *name;
+        std::vector<QString> text, heard;
+        std::vector<bool> read;
+    };
+    const std::vector<Case> cases{
+        {"all read", {"a", "b", "c", "d"}, {"a", "b", "c", "d"}, {true, true, true, true}},
+        {"a stretch left out", {"a", "b", "c", "d", "e", "f"}, {"a", "b", "e", "f"}, {true, true, false, false, true, true}},
+        {"extra words heard", {"a", "b", "c"}, {"x", "a", "b", "y", "c"}, {true, true, false}},
+        {"nothing heard", {"a", "b"}, {}, {false, false}},
+        {"lone matches are chance", {"a", "b", "c", "d", "e"}, {"x", "b", "y", "d", "z"}, {false, false, false, false, false}},
+        {"words out of order", {"a", "b", "c", "d", "e", "f"}, {"d", "e", "f", "a", "b"}, {false, false, false, true, true, true}},
+        {"an unscored word never matches", {"a", "", "c"}, {"a", "", "c"}, {false, false, false}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(AlignWithText(c.text, c.heard), c.read) << c.name;
+}
+
+TEST(Resampling, KeepsLengthAndLevel)
+{
+    // 1 s of a 440 Hz tone at 22050 Hz, 8-bit stereo and 16-bit mono.
+    QByteArray mono16(22050 * 2, '\0'), stereo8(22050 * 2, '\0');
+    for (int i = 0; i < 22050; ++i) {
+        const double v = std::sin(2 * M_PI * 440 * i / 22050.0);
+        reinterpret_cast<int16_t *>(mono16.data())[i] = int16_t(16000 * v);
+        stereo8[2 * i] = stereo8[2 * i + 1] = char(uint8_t(128 + std::lround(62 * v)));
+    }
+    for (const auto &[bytes, channels, bits] : {std::tuple{mono16, 1, 16}, std::tuple{stereo8, 2, 8}}) {
+        const std::vector<int16_t> out = To16kMono(bytes, 22050, channels, bits);
+        EXPECT_NEAR(double(out.size()), 16000, 2);
+        const QByteArray outBytes(reinterpret_cast<const char *>(out.data()), qsizetype(out.size() * 2));
+        EXPECT_NEAR(Rms(outBytes), 16000 / 32768.0 / std::sqrt(2.0), 0.02) << bits;
+    }
+}
+
+TEST(AnswerFacts, RoundTripAndDamage)
+{
+    ScratchEnvironment scratch;
+    AnswerFacts facts{QStringLiteral("Вариант 0"), QStringLiteral("How do bees tell each other?"), {}};
+    for (int w = 0; w < 6; ++w)
+        facts.task2WindowsMs.emplace_back(w * 50000 + 10000, w * 50000 + 50000);
+    ASSERT_TRUE(WriteAnswerFacts(scratch.root(), facts));
+    const auto back = ReadAnswerFacts(scratch.root());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->variant, facts.variant);
+    EXPECT_EQ(back->readingText, facts.readingText);
+    EXPECT_EQ(back->task2WindowsMs, facts.task2WindowsMs);
+
+    WriteFileBytes(scratch.root() + QStringLiteral("/Answers.json"), "not json");
+    EXPECT_FALSE(ReadAnswerFacts(scratch.root()));
+    WriteFileBytes(scratch.root() + QStringLiteral("/Answers.json"), R"({"task2_windows_ms":[[5,1]]})");
+    const auto damaged = ReadAnswerFacts(scratch.root());
+    ASSERT_TRUE(damaged);
+    EXPECT_TRUE(damaged->task2WindowsMs.empty());
+}
+
+TEST(RecordFigures, TaskTwoWindowsAndTaskThreePauses)
+{
+    ScratchEnvironment scratch;
+    EnvOverride noModule("ORVIK_SPEECH_MODULE", QByteArray("/nonexistent/liborvik_speech.so"));
+    const QString folder = scratch.root();
+    // Task 2: six windows of 10 s; speech in all but the third.
+    AnswerFacts facts;
+    std::vector<std::pair<double, double>> speech;
+    for (int w = 0; w < 6; ++w) {
+        facts.task2WindowsMs.emplace_back(w * 12000, w * 12000 + 10000);
+        if (w != 2)
+            speech.emplace_back(w * 12 + 2.0, w * 12 + 2.0 + 1 + w);
+    }
+    ASSERT_TRUE(WriteAnswerFacts(folder, facts));
+    WriteAnswer(folder, 2, Tones(72, speech));
+    // Task 3: speech 1-5 s and 9-20 s: a pause of about 4 s.
+    WriteAnswer(folder, 3, Tones(22, {{1, 5}, {9, 20}}));
+
+    const RecordFigures figures = AnalyseRecord(folder);
+    EXPECT_FALSE(figures.answers[0].present);
+    EXPECT_FALSE(figures.reading.analysed);
+    EXPECT_FALSE(figures.reading.note.isEmpty());
+    ASSERT_TRUE(figures.dialogue.analysed) << figures.dialogue.note.toStdString();
+    for (int w = 0; w < 6; ++w)
+        EXPECT_NEAR(figures.dialogue.secondsSpoken[w], w == 2 ? 0.0 : 1.0 + w, 0.5) << w;
+    EXPECT_EQ(figures.dialogue.emptyAnswers, 1);
+    EXPECT_TRUE(figures.answers[2].present);
+    EXPECT_NEAR(figures.answers[2].lengthS, 22, 0.01);
+    EXPECT_NEAR(figures.monologue.secondsSpoken, 15, 1);
+    EXPECT_NEAR(figures.monologue.longestPauseS, 4, 0.5);
+    EXPECT_TRUE(figures.monologue.withinTime);
+    // Without the recogniser the word count is missing, and the note says why, naming the module.
+    EXPECT_TRUE(figures.monologue.note.contains(QStringLiteral("liborvik_speech.so"))) << figures.monologue.note.toStdString();
+    EXPECT_EQ(figures.monologue.approxWords, 0);
+}
+
+TEST(RecordFigures, MissingRecogniserIsExplainedOnce)
+{
+    ScratchEnvironment scratch;
+    EnvOverride noModule("ORVIK_SPEECH_MODULE", QByteArray("/nonexistent/liborvik_speech.so"));
+    WriteAnswer(scratch.root(), 1, Tones(3, {{0.5, 2.5}}));
+    WriteAnswer(scratch.root(), 3, Tones(3, {{0.5, 2.5}}));
+    ASSERT_TRUE(WriteAnswerFacts(scratch.root(), {QStringLiteral("V"), QStringLiteral("How do bees dance?"), {}}));
+    const RecordFigures figures = AnalyseRecord(scratch.root());
+    EXPECT_FALSE(figures.reading.analysed);
+    EXPECT_TRUE(figures.reading.note.contains(QStringLiteral("liborvik_speech.so"))) << figures.reading.note.toStdString();
+    EXPECT_TRUE(figures.monologue.analysed);
+    EXPECT_FALSE(figures.monologue.note.contains(QStringLiteral("liborvik_speech.so")));
+    EXPECT_TRUE(figures.monologue.note.contains(QStringLiteral("см. ответ 1")));
+}
+
+TEST(RecordFigures, NoWindowsKeptIsANoteNotAGuess)
+{
+    ScratchEnvironment scratch;
+    WriteAnswer(scratch.root(), 2, Tones(5, {{1, 3}}));
+    const RecordFigures figures = AnalyseRecord(scratch.root());
+    EXPECT_TRUE(figures.answers[1].present);
+    EXPECT_FALSE(figures.dialogue.analysed);
+    EXPECT_FALSE(figures.dialogue.note.isEmpty());
+}
+
+TEST(RecordFigures, DamagedAnswerIsAbsentNotAnError)
+{
+    ScratchEnvironment scratch;
+    WriteFileBytes(scratch.root() + QStringLiteral("/Answer1.wav"), "RIFF....WAVEjunk");
+    const RecordFigures figures = AnalyseRecord(scratch.root());
+    EXPECT_FALSE(figures.answers[0].present);
+    EXPECT_FALSE(figures.reading.analysed);
+    EXPECT_TRUE(figures.reading.note.contains(u'1'));
+}
+
+TEST(RecordFigures, JsonRoundTrip)
+{
+    RecordFigures f;
+    f.answers[0] = {true, 119.5, 100.25};
+    f.reading.analysed = true;
+    f.reading.wordsInText = 3;
+    f.reading.wordsRead = 2;
+    f.reading.share = 2.0 / 3;
+    f.reading.wordsPerMinute = 120;
+    f.reading.secondsSpoken = 1;
+    f.reading.withinTime = true;
+    f.reading.skipped = QStringList{QStringLiteral("bees")};
+    f.reading.words = {{QStringLiteral("How"), TextWord::Read}, {QStringLiteral("bees"), TextWord::Skipped},
+                       {QStringLiteral("Zorb"), TextWord::NotScored}};
+    f.dialogue.analysed = true;
+    f.dialogue.secondsSpoken = {1, 2, 0, 4, 5, 6};
+    f.dialogue.emptyAnswers = 1;
+    f.monologue.note = QStringLiteral("<примечание>");
+    f.monologue.longestPauseS = 3.5;
+    f.monologue.approxWords = 200;
+    const QJsonObject json = ToJson(f);
+    const auto back = FromJson(QJsonDocument::fromJson(QJsonDocument(json).toJson()).object());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(ToJson(*back), json);
+    EXPECT_EQ(back->reading.words[2].mark, TextWord::NotScored);
+    EXPECT_FALSE(FromJson(QJsonObject{{QStringLiteral("answers"), 1}}));
+}
+
+TEST(RecordFigures, KeptFiguresAreValidOnlyWhileNewerThanTheAnswers)
+{
+    ScratchEnvironment scratch;
+    const QString folder = scratch.root();
+    WriteAnswer(folder, 3, Tones(4, {{1, 3}}));
+    QThread::msleep(20);
+    RecordFigures f;
+    f.monologue.approxWords = 42;
+    ASSERT_TRUE(KeepFigures(folder, f));
+    auto kept = ReadKeptFigures(folder);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->monologue.approxWords, 42);
+    EXPECT_EQ(KeptOrAnalysedFigures(folder).monologue.approxWords, 42);
+
+    // A newer answer makes the kept figures stale: they are computed again and kept anew.
+    QThread::msleep(20);
+    WriteAnswer(folder, 3, Tones(4, {{1, 3}}));
+    EXPECT_FALSE(ReadKeptFigures(folder));
+    QThread::msleep(20); // file times within one millisecond count as stale
+    EnvOverride noModule("ORVIK_SPEECH_MODULE", QByteArray("/nonexistent/liborvik_speech.so"));
+    const RecordFigures fresh = KeptOrAnalysedFigures(folder);
+    EXPECT_EQ(fresh.monologue.approxWords, 0);
+    EXPECT_NEAR(fresh.monologue.secondsSpoken, 2, 0.5);
+    EXPECT_TRUE(ReadKeptFigures(folder));
+
+    // A kept file that is not ours is ignored.
+    WriteFileBytes(folder + QStringLiteral("/Figures.json"), "[1,2,3]");
+    EXPECT_FALSE(ReadKeptFigures(folder));
+}
+
+TEST(RecordFigures, ReadOnlyFolderIsOnlyNotKept)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root writes anywhere";
+    ScratchEnvironment scratch;
+    const QString folder = scratch.root() + QStringLiteral("/ro");
+    QDir().mkpath(folder);
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    EXPECT_FALSE(KeepFigures(folder, RecordFigures{}));
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+TEST(RecordFigures, KeptFileFromElsewhereIsBroughtIntoRange)
+{
+    const QJsonObject hostile = QJsonDocument::fromJson(
+        R"({"answers":[{"length_s":-4},{"talk_s":1e300},{}],
+            "reading":{"share":7,"words_in_text":10,"words_read":50,"words_per_minute":-3},
+            "dialogue":{"seconds_spoken":[-1,2,3,4,5,6],"empty_answers":99},
+            "monologue":{"longest_pause_s":-2,"approx_words":-7}})").object();
+    const auto f = FromJson(hostile);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->answers[0].lengthS, 0);
+    EXPECT_LE(f->answers[1].talkS, 24 * 3600.0);
+    EXPECT_EQ(f->reading.share, 1.0);
+    EXPECT_EQ(f->reading.wordsRead, 10);
+    EXPECT_EQ(f->reading.wordsPerMinute, 0);
+    EXPECT_EQ(f->dialogue.secondsSpoken[0], 0);
+    EXPECT_EQ(f->dialogue.emptyAnswers, 6);
+    EXPECT_EQ(f->monologue.longestPauseS, 0);
+    EXPECT_EQ(f->monologue.approxWords, 0);
+}
