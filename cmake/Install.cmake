@@ -20,6 +20,11 @@ add_custom_target(orvik_pack0 ALL DEPENDS ${ORVIK_PACK0})
 
 install(TARGETS OrvikOGE_Eng Uninstall RUNTIME DESTINATION ${ORVIK_INSTALL_PRIVATEDIR})
 install(TARGETS Tolmira orvik_audio_backend LIBRARY DESTINATION ${ORVIK_INSTALL_PRIVATEDIR})
+# orvik-check and the speech module beside the trainer.
+install(TARGETS orvik-check RUNTIME DESTINATION ${ORVIK_INSTALL_PRIVATEDIR})
+if(TARGET orvik_speech)
+  install(TARGETS orvik_speech LIBRARY DESTINATION ${ORVIK_INSTALL_PRIVATEDIR})
+endif()
 
 # The launcher: <bindir>/orvik-oge -> ../lib/orvik-oge/OrvikOGE_Eng (relative, so that the
 # installed tree can be moved or staged under DESTDIR).

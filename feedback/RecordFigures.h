@@ -83,5 +83,7 @@ RecordFigures KeptOrAnalysedFigures(const QString &recordFolder);
 // JSON, the form of orvik-check and of the kept file.
 QJsonObject ToJson(const RecordFigures &figures);
 std::optional<RecordFigures> FromJson(const QJsonObject &object);
+// The task 1 figures alone (orvik-check reading); `withWords` adds the text's words and marks.
+QJsonObject ReadingToJson(const ReadingFigures &reading, bool withWords);
 
 } // namespace feedback

@@ -11,6 +11,8 @@ PACKAGES=(
   libqt6multimedia6 gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   # platform libraries
   libzip-dev libcurl4-openssl-dev libssl-dev libpulse-dev libxcb1-dev libxcb-damage0-dev libfontconfig-dev libopusenc-dev
+  # speech recognition of the answers (the module liborvik_speech.so) and its English model
+  libpocketsphinx-dev libsphinxbase-dev pocketsphinx-en-us
   # fonts (Tahoma falls back to DejaVu Sans)
   fonts-dejavu-core fonts-dejavu-extra
   # tests and the test rig; the fuzz targets (clang with libFuzzer and the sanitizers' runtime)

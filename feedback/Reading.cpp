@@ -1,0 +1,387 @@
+#include "Reading.h"
+
+#include "Paths.h"
+#include "SpeechActivity.h"
+#include "SpeechRecogniser.h"
+#include "WavFile.h"
+
+#include <QFile>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryFile>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <numeric>
+
+namespace feedback {
+
+TextToRead SplitText(const QString &text)
+{
+    TextToRead result;
+    int sentence = 0;
+    bool sentenceHasWords = false;
+    QString word;
+    const auto endWord = [&] {
+        // Hyphens and apostrophes belong to a word only between letters.
+        while (!word.isEmpty() && (word.back() == u'-' || word.back() == u'\''))
+            word.chop(1);
+        if (word.isEmpty())
+            return;
+        result.words.push_back({word, TextWord::Read});
+        result.keys.push_back(word.toLower());
+        result.sentence.push_back(sentence);
+        sentenceHasWords = true;
+        word.clear();
+    };
+    for (const QChar c : text) {
+        if (c.isLetterOrNumber() || ((c == u'\'' || c == u'-' || c == u'\u2019') && !word.isEmpty())) {
+            word += c == u'\u2019' ? QChar(u'\'') : c;
+            continue;
+        }
+        endWord();
+        if ((c == u'.' || c == u'!' || c == u'?') && sentenceHasWords) {
+            ++sentence;
+            sentenceHasWords = false;
+        }
+    }
+    endWord();
+    return result;
+}
+
+namespace {
+
+// American spellings of British endings that the dictionary may know instead.
+QStringList SpellingVariants(const QString &key)
+{
+    QStringList variants;
+    if (key.endsWith(QLatin1String("re")) && key.size() > 3)
+        variants << key.left(key.size() - 2) + QStringLiteral("er");
+    if (key.contains(QLatin1String("our")))
+        variants << QString(key).replace(QLatin1String("our"), QLatin1String("or"));
+    if (key.contains(QLatin1String("ise")))
+        variants << QString(key).replace(QLatin1String("ise"), QLatin1String("ize"));
+    if (key.contains(QLatin1String("yse")))
+        variants << QString(key).replace(QLatin1String("yse"), QLatin1String("yze"));
+    return variants;
+}
+
+} // namespace
+
+QByteArray LookUpWords(TextToRead &text, const QString &dictionaryPath)
+{
+    // The wanted spellings (each key and its variants); the dictionary file is read once.
+    QSet<QByteArray> wanted;
+    for (const QString &key : text.keys) {
+        wanted.insert(key.toUtf8());
+        for (const QString &variant : SpellingVariants(key))
+            wanted.insert(variant.toUtf8());
+    }
+    QHash<QByteArray, QList<QByteArray>> pronunciations; // spelling -> its phone strings
+    QFile file(dictionaryPath);
+    if (file.open(QIODevice::ReadOnly)) {
+        while (!file.atEnd()) {
+            const QByteArray line = file.readLine().trimmed();
+            const qsizetype space = line.indexOf(' ');
+            if (space <= 0)
+                continue;
+            QByteArray head = line.left(space);
+            const qsizetype paren = head.indexOf('(');
+            if (paren > 0)
+                head.truncate(paren);
+            if (wanted.contains(head))
+                pronunciations[head].append(line.mid(space + 1).trimmed());
+        }
+    }
+    QByteArray dictionary;
+    QSet<QString> written;
+    for (std::size_t i = 0; i < text.keys.size(); ++i) {
+        QList<QByteArray> phones = pronunciations.value(text.keys[i].toUtf8());
+        for (const QString &variant : SpellingVariants(text.keys[i]))
+            if (phones.isEmpty())
+                phones = pronunciations.value(variant.toUtf8());
+        if (phones.isEmpty()) {
+            text.keys[i].clear();
+            text.words[i].mark = TextWord::NotScored;
+            continue;
+        }
+        if (written.contains(text.keys[i]))
+            continue;
+        written.insert(text.keys[i]);
+        const QByteArray key = text.keys[i].toUtf8();
+        for (qsizetype n = 0; n < phones.size(); ++n)
+            dictionary += (n == 0 ? key : key + '(' + QByteArray::number(n + 1) + ')') + ' ' + phones[n] + '\n';
+    }
+    return dictionary;
+}
+
+QByteArray BigramArpa(const std::vector<std::vector<QString>> &sentences)
+{
+    constexpr double kDiscount = 0.5;
+    const QString start = QStringLiteral("<s>"), end = QStringLiteral("</s>");
+    std::map<QString, double> unigramCount;
+    std::map<QString, std::map<QString, double>> bigramCount;
+    double tokens = 0;
+    for (const auto &sentence : sentences) {
+        if (sentence.empty())
+            continue;
+        QString previous = start;
+        unigramCount[start] += 1;
+        for (std::size_t i = 0; i <= sentence.size(); ++i) {
+            const QString &word = i < sentence.size() ? sentence[i] : end;
+            unigramCount[word] += 1;
+            bigramCount[previous][word] += 1;
+            tokens += 1;
+            previous = word;
+        }
+    }
+    // Unigrams: add-half smoothing over the words that can follow (every word but <s>).
+    const double vocabulary = double(unigramCount.size()) - (unigramCount.count(start) ? 1 : 0);
+    std::map<QString, double> unigram;
+    for (const auto &[word, count] : unigramCount)
+        if (word != start)
+            unigram[word] = (count + 0.5) / (tokens + 0.5 * vocabulary);
+    const auto log10p = [](double p) { return QString::number(std::log10(std::max(p, 1e-99)), 'f', 6); };
+
+    QByteArray unigrams, bigrams;
+    int bigramTotal = 0;
+    for (const auto &[word, count] : unigramCount) {
+        const QString probability = word == start ? QStringLiteral("-99") : log10p(unigram[word]);
+        QString line = probability + u'\t' + word;
+        const auto followers = bigramCount.find(word);
+        if (followers != bigramCount.end()) {
+            const double history = std::accumulate(followers->second.begin(), followers->second.end(), 0.0,
+                                                   [](double sum, const auto &entry) { return sum + entry.second; });
+            double seenUnigramMass = 0;
+            for (const auto &[next, n] : followers->second) {
+                bigrams += (log10p((n - kDiscount) / history) + u'\t' + word + u' ' + next + u'\n').toUtf8();
+                seenUnigramMass += unigram[next];
+                ++bigramTotal;
+            }
+            const double left = kDiscount * double(followers->second.size()) / history;
+            const double backoff = left / std::max(1e-9, 1.0 - seenUnigramMass);
+            line += u'\t' + log10p(backoff);
+        }
+        unigrams += (line + u'\n').toUtf8();
+    }
+    QByteArray arpa = "\\data\\\nngram 1=" + QByteArray::number(qsizetype(unigramCount.size())) + "\nngram 2="
+        + QByteArray::number(bigramTotal) + "\n\n\\1-grams:\n" + unigrams + "\n\\2-grams:\n" + bigrams + "\n\\end\\\n";
+    return arpa;
+}
+
+std::vector<bool> AlignWithText(const std::vector<QString> &textKeys, const std::vector<QString> &heard)
+{
+    const std::size_t n = textKeys.size(), m = heard.size();
+    // cost[i][j]: edit distance of the first i text words and the first j heard words.
+    std::vector<std::vector<int>> cost(n + 1, std::vector<int>(m + 1, 0));
+    for (std::size_t i = 0; i <= n; ++i)
+        cost[i][0] = int(i);
+    for (std::size_t j = 0; j <= m; ++j)
+        cost[0][j] = int(j);
+    const auto same = [&](std::size_t i, std::size_t j) { return !textKeys[i].isEmpty() && textKeys[i] == heard[j]; };
+    for (std::size_t i = 1; i <= n; ++i)
+        for (std::size_t j = 1; j <= m; ++j)
+            cost[i][j] = std::min({cost[i - 1][j - 1] + (same(i - 1, j - 1) ? 0 : 1), cost[i - 1][j] + 1, cost[i][j - 1] + 1});
+    std::vector<int> matchedTo(n, -1);
+    for (std::size_t i = n, j = m; i > 0 && j > 0;) {
+        if (same(i - 1, j - 1) && cost[i][j] == cost[i - 1][j - 1]) {
+            matchedTo[i - 1] = int(j - 1);
+            --i, --j;
+        } else if (cost[i][j] == cost[i - 1][j - 1] + 1) {
+            --i, --j;
+        } else if (cost[i][j] == cost[i - 1][j] + 1) {
+            --i;
+        } else {
+            --j;
+        }
+    }
+    // A match counts when a neighbour in the text is matched to the neighbouring heard word:
+    // a lone word recognised somewhere in a different text is chance.
+    std::vector<bool> read(n, false);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (matchedTo[i] < 0)
+            continue;
+        const bool before = i > 0 && matchedTo[i - 1] >= 0 && matchedTo[i - 1] == matchedTo[i] - 1;
+        const bool after = i + 1 < n && matchedTo[i + 1] >= 0 && matchedTo[i + 1] == matchedTo[i] + 1;
+        read[i] = before || after;
+    }
+    return read;
+}
+
+std::vector<int16_t> ToMono16(const QByteArray &pcm, int channels, int bitsPerSample)
+{
+    const int bytesPerSample = bitsPerSample / 8;
+    const int frame = std::max(1, channels * bytesPerSample);
+    const std::size_t frames = std::size_t(pcm.size()) / std::size_t(frame);
+    std::vector<int16_t> mono(frames);
+    const auto *bytes = reinterpret_cast<const unsigned char *>(pcm.constData());
+    for (std::size_t f = 0; f < frames; ++f) {
+        int sum = 0;
+        for (int c = 0; c < channels; ++c) {
+            const unsigned char *p = bytes + f * std::size_t(frame) + std::size_t(c * bytesPerSample);
+            sum += bytesPerSample == 2 ? int(int16_t(uint16_t(p[0] | (p[1] << 8)))) : (int(p[0]) - 128) * 256;
+        }
+        mono[f] = int16_t(sum / std::max(1, channels));
+    }
+    return mono;
+}
+
+namespace {
+
+// Resamples to 16 kHz by windowed-sinc interpolation, low-passed below the lower Nyquist
+// frequency.
+std::vector<int16_t> Resample(const std::vector<int16_t> &in, int rate)
+{
+    if (rate == 16000 || in.empty())
+        return in;
+    constexpr int kTaps = 16;
+    const double step = double(rate) / 16000.0;
+    const double cutoff = 0.95 * std::min(1.0, 16000.0 / rate); // of the input's Nyquist frequency
+    const std::size_t outCount = std::size_t(double(in.size()) / step);
+    std::vector<int16_t> out(outCount);
+    for (std::size_t i = 0; i < outCount; ++i) {
+        const double t = double(i) * step;
+        const long centre = long(std::floor(t));
+        double sum = 0, weights = 0;
+        for (long k = centre - kTaps + 1; k <= centre + kTaps; ++k) {
+            if (k < 0 || k >= long(in.size()))
+                continue;
+            const double x = t - double(k);
+            const double arg = M_PI * cutoff * x;
+            const double sinc = std::abs(x) < 1e-9 ? 1.0 : std::sin(arg) / arg;
+            const double window = 0.5 + 0.5 * std::cos(M_PI * x / kTaps);
+            const double w = sinc * window;
+            sum += w * in[std::size_t(k)];
+            weights += w;
+        }
+        out[i] = int16_t(std::clamp(std::lround(weights != 0 ? sum / weights : 0), -32768L, 32767L));
+    }
+    return out;
+}
+
+} // namespace
+
+std::vector<int16_t> To16kMono(const QByteArray &pcm, int sampleRate, int channels, int bitsPerSample)
+{
+    return Resample(ToMono16(pcm, channels, bitsPerSample), sampleRate);
+}
+
+ReadingFigures AnalyseReading(const std::vector<int16_t> &samples, int sampleRate, const QString &text)
+{
+    ReadingFigures figures;
+    TextToRead words = SplitText(text);
+    if (words.words.empty()) {
+        figures.note = QStringLiteral("В тексте задания 1 нет слов: чтение не разобрано.");
+        return figures;
+    }
+    QString why;
+    speech::Recogniser *recogniser = Recogniser(&why);
+    if (!recogniser) {
+        figures.note = why;
+        return figures;
+    }
+    const QByteArray dictionary = LookUpWords(words, GeneralDictionary());
+    std::vector<std::vector<QString>> sentences;
+    for (std::size_t i = 0; i < words.keys.size(); ++i) {
+        if (words.keys[i].isEmpty())
+            continue;
+        if (sentences.empty() || std::size_t(words.sentence[i]) >= sentences.size())
+            sentences.resize(std::size_t(words.sentence[i]) + 1);
+        sentences[std::size_t(words.sentence[i])].push_back(words.keys[i]);
+    }
+    // The model and the dictionary are written to the user's temporary folder and removed after.
+    QTemporaryFile lmFile, dictFile;
+    try {
+        const QString folder = UserTempFolder();
+        lmFile.setFileTemplate(folder + QStringLiteral("reading-XXXXXX.lm"));
+        dictFile.setFileTemplate(folder + QStringLiteral("reading-XXXXXX.dict"));
+    } catch (const std::exception &error) {
+        figures.note = QStringLiteral("Чтение не разобрано: %1").arg(QString::fromUtf8(error.what()));
+        return figures;
+    }
+    if (!lmFile.open() || !dictFile.open() || lmFile.write(BigramArpa(sentences)) < 0
+        || dictFile.write(dictionary) < 0 || !lmFile.flush() || !dictFile.flush()) {
+        figures.note = QStringLiteral("Чтение не разобрано: не удалось записать временный файл (%1).")
+                           .arg(lmFile.errorString());
+        return figures;
+    }
+
+    // Only the spoken stretches are recognised: silence costs nothing and cannot be misheard.
+    const SpeechAnalysis speech = AnalyseSpeech(samples.data(), samples.size(), sampleRate);
+    const std::vector<int16_t> audio = Resample(samples, sampleRate);
+    std::vector<std::pair<std::size_t, std::size_t>> stretches;
+    for (const SpeechSpan &span : speech.spans) {
+        const std::size_t begin = std::size_t(std::max<qint64>(0, span.startMs - 200) * 16);
+        const std::size_t end = std::min(audio.size(), std::size_t((span.endMs + 200) * 16));
+        if (!stretches.empty() && begin <= stretches.back().second)
+            stretches.back().second = std::max(stretches.back().second, end);
+        else if (begin < end)
+            stretches.emplace_back(begin, end);
+    }
+    speech::Models models;
+    models.acousticModel = QFile::encodeName(AcousticModelFolder()).toStdString();
+    models.languageModel = QFile::encodeName(lmFile.fileName()).toStdString();
+    models.dictionary = QFile::encodeName(dictFile.fileName()).toStdString();
+    const speech::Recognition heard = recogniser->Recognise(models, audio.data(), audio.size(), stretches);
+    if (!heard.ok) {
+        figures.note = QStringLiteral("Чтение не разобрано: %1.").arg(QString::fromStdString(heard.error));
+        return figures;
+    }
+    std::vector<QString> heardKeys;
+    for (const auto &word : heard.words)
+        heardKeys.push_back(QString::fromStdString(word.text));
+    const std::vector<bool> read = AlignWithText(words.keys, heardKeys);
+
+    figures.analysed = true;
+    figures.secondsSpoken = double(speech.speechMs) / 1000.0;
+    int lastRead = -1, lastScored = -1;
+    QStringList stretch;
+    const auto endStretch = [&] {
+        if (!stretch.isEmpty())
+            figures.skipped << stretch.join(u' ');
+        stretch.clear();
+    };
+    for (std::size_t i = 0; i < words.words.size(); ++i) {
+        TextWord word = words.words[i];
+        if (word.mark != TextWord::NotScored) {
+            ++figures.wordsInText;
+            lastScored = int(i);
+            word.mark = read[i] ? TextWord::Read : TextWord::Skipped;
+            if (read[i]) {
+                ++figures.wordsRead;
+                lastRead = int(i);
+                endStretch();
+            } else {
+                stretch << word.text;
+            }
+        } else if (!stretch.isEmpty()) {
+            stretch << word.text; // inside a skipped stretch, shown with it
+        }
+        figures.words.push_back(word);
+    }
+    endStretch();
+    figures.share = figures.wordsInText > 0 ? double(figures.wordsRead) / figures.wordsInText : 0;
+    figures.wordsPerMinute = figures.secondsSpoken > 0 ? figures.wordsRead * 60.0 / figures.secondsSpoken : 0;
+    const double lastSpeechS = speech.spans.empty() ? 0 : double(speech.spans.back().endMs) / 1000.0;
+    // Ended within the time: the end of the text was reached, and the speech stopped by 2 minutes.
+    figures.withinTime = lastRead >= 0 && lastRead >= lastScored - 3 && lastSpeechS <= kReadingLimitS + 0.5;
+    return figures;
+}
+
+ReadingFigures AnalyseReadingFile(const QString &wavPath, const QString &text)
+{
+    try {
+        audio::WavInfo info;
+        const QByteArray pcm = audio::ReadWavSamples(wavPath, &info);
+        return AnalyseReading(ToMono16(pcm, info.format.channels, info.format.bitsPerSample),
+                              info.format.sampleRate, text);
+    } catch (const std::exception &error) {
+        ReadingFigures figures;
+        figures.note = QString::fromUtf8(error.what());
+        return figures;
+    }
+}
+
+} // namespace feedback

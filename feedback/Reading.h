@@ -1,0 +1,52 @@
+#pragma once
+// The reading check: the task's text as words and sentences, the dictionary and the bigram
+// language model made from it, and the alignment of the recognised words with the text.
+#include "RecordFigures.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+namespace feedback {
+
+// The text to read: its words in order, each with its sentence and its dictionary key (lower
+// case; empty when the dictionary has no pronunciation for it: the word is not scored).
+struct TextToRead {
+    std::vector<TextWord> words;
+    std::vector<QString> keys;
+    std::vector<int> sentence;
+};
+// Splits the text into words (letters, digits, inner apostrophes and hyphens) and sentences
+// (ended by . ! ?); keys are the lower-case words, not yet looked up.
+TextToRead SplitText(const QString &text);
+
+// Looks the words up in a CMU-format dictionary ("word PH ONES", variants "word(2) ..."): a key
+// the dictionary lacks is tried in its American spelling (-re, -our, -ise), else emptied and
+// its word marked NotScored. Returns the dictionary lines of the keys found.
+QByteArray LookUpWords(TextToRead &text, const QString &dictionaryPath);
+
+// An ARPA bigram model with back-off (absolute discounting) of the given sentences of keys.
+QByteArray BigramArpa(const std::vector<std::vector<QString>> &sentences);
+
+// For each text key, whether it is matched by a recognised word in an in-order alignment
+// (edit distance); a match that stands alone between unmatched words on both sides is not
+// trusted.
+std::vector<bool> AlignWithText(const std::vector<QString> &textKeys, const std::vector<QString> &heard);
+
+// 16 kHz mono samples from PCM bytes in `format` (1-2 channels, 8 or 16 bits).
+std::vector<int16_t> To16kMono(const QByteArray &pcm, int sampleRate, int channels, int bitsPerSample);
+// Mono 16-bit samples at the file's own rate.
+std::vector<int16_t> ToMono16(const QByteArray &pcm, int channels, int bitsPerSample);
+
+// The task's 2 minutes of reading.
+inline constexpr double kReadingLimitS = 120.0;
+
+// The reading check of mono 16-bit samples at `sampleRate` against `text`. Loads the
+// recogniser when needed; when it or its model is missing, `note` says so.
+ReadingFigures AnalyseReading(const std::vector<int16_t> &samples, int sampleRate, const QString &text);
+// The same for an answer file; a file that cannot be read gives a note.
+ReadingFigures AnalyseReadingFile(const QString &wavPath, const QString &text);
+
+} // namespace feedback

@@ -1,0 +1,315 @@
+#include "RecordFigures.h"
+
+#include "AnswerFacts.h"
+#include "FilesReplace.h"
+#include "Reading.h"
+#include "SpeechActivity.h"
+#include "SpeechRecogniser.h"
+#include "WavFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <algorithm>
+
+namespace feedback {
+namespace {
+
+constexpr double kMonologueLimitS = 120.0;
+// A task 2 answer window with less speech than this stands out as empty.
+constexpr double kEmptyAnswerS = 1.0;
+constexpr int kFiguresFormat = 1;
+constexpr qint64 kMaxFiguresBytes = 4 * 1024 * 1024;
+
+QString AnswerPath(const QString &folder, int k)
+{
+    return QDir(folder).filePath(QStringLiteral("Answer%1.wav").arg(k + 1));
+}
+
+QString FiguresPath(const QString &folder) { return QDir(folder).filePath(QStringLiteral("Figures.json")); }
+
+struct LoadedAnswer {
+    std::vector<int16_t> samples; // mono 16-bit at the file's rate
+    int sampleRate = 0;
+    SpeechAnalysis speech;
+};
+
+std::optional<LoadedAnswer> LoadAnswer(const QString &path, AnswerFigures &figures)
+{
+    if (!QFileInfo::exists(path))
+        return std::nullopt;
+    try {
+        audio::WavInfo info;
+        const QByteArray pcm = audio::ReadWavSamples(path, &info);
+        LoadedAnswer answer;
+        answer.samples = ToMono16(pcm, info.format.channels, info.format.bitsPerSample);
+        answer.sampleRate = info.format.sampleRate;
+        answer.speech = AnalyseSpeech(answer.samples.data(), answer.samples.size(), answer.sampleRate);
+        figures.present = true;
+        figures.lengthS = double(info.durationMs()) / 1000.0;
+        figures.talkS = double(answer.speech.speechMs) / 1000.0;
+        return answer;
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+}
+
+
+DialogueFigures AnalyseDialogue(const LoadedAnswer &answer, const std::optional<AnswerFacts> &facts)
+{
+    DialogueFigures figures;
+    if (!facts || facts->task2WindowsMs.size() != 6) {
+        figures.note = QStringLiteral("Время шести ответов не сохранено с записью: ответы задания 2 не разделены.");
+        return figures;
+    }
+    for (std::size_t w = 0; w < 6; ++w) {
+        const auto [begin, end] = facts->task2WindowsMs[w];
+        qint64 spoken = 0;
+        for (const SpeechSpan &span : answer.speech.spans)
+            spoken += std::max<qint64>(0, std::min(end, span.endMs) - std::max(begin, span.startMs));
+        figures.secondsSpoken[w] = double(spoken) / 1000.0;
+        if (figures.secondsSpoken[w] < kEmptyAnswerS)
+            ++figures.emptyAnswers;
+    }
+    figures.analysed = true;
+    return figures;
+}
+
+MonologueFigures AnalyseMonologue(const LoadedAnswer &answer)
+{
+    MonologueFigures figures;
+    figures.analysed = true;
+    const auto &spans = answer.speech.spans;
+    figures.secondsSpoken = double(answer.speech.speechMs) / 1000.0;
+    for (std::size_t i = 1; i < spans.size(); ++i)
+        figures.longestPauseS = std::max(figures.longestPauseS, double(spans[i].startMs - spans[i - 1].endMs) / 1000.0);
+    figures.withinTime = spans.empty() || double(spans.back().endMs) / 1000.0 <= kMonologueLimitS + 0.5;
+    if (spans.empty())
+        return figures;
+    // Free recognition with the model's general English language model: an approximate count.
+    QString why;
+    speech::Recogniser *recogniser = Recogniser(&why);
+    if (!recogniser) {
+        figures.note = why;
+        return figures;
+    }
+    const std::vector<int16_t> audio = To16kMono(
+        QByteArray::fromRawData(reinterpret_cast<const char *>(answer.samples.data()), qsizetype(answer.samples.size() * 2)),
+        answer.sampleRate, 1, 16);
+    std::vector<std::pair<std::size_t, std::size_t>> stretches;
+    for (const SpeechSpan &span : spans) {
+        const std::size_t begin = std::size_t(std::max<qint64>(0, span.startMs - 200) * 16);
+        const std::size_t end = std::min(audio.size(), std::size_t((span.endMs + 200) * 16));
+        if (!stretches.empty() && begin <= stretches.back().second)
+            stretches.back().second = std::max(stretches.back().second, end);
+        else if (begin < end)
+            stretches.emplace_back(begin, end);
+    }
+    speech::Models models;
+    models.acousticModel = QFile::encodeName(AcousticModelFolder()).toStdString();
+    const speech::Recognition heard = recogniser->Recognise(models, audio.data(), audio.size(), stretches);
+    if (!heard.ok) {
+        figures.note = QStringLiteral("Речь не распознана: %1.").arg(QString::fromStdString(heard.error));
+        return figures;
+    }
+    figures.approxWords = int(heard.words.size());
+    figures.approxWordsPerMinute = figures.secondsSpoken > 0 ? figures.approxWords * 60.0 / figures.secondsSpoken : 0;
+    return figures;
+}
+
+QJsonArray ToJsonArray(const QStringList &list)
+{
+    QJsonArray array;
+    for (const QString &s : list)
+        array.append(s);
+    return array;
+}
+
+QString MarkName(TextWord::Mark mark)
+{
+    switch (mark) {
+    case TextWord::Read: return QStringLiteral("read");
+    case TextWord::Skipped: return QStringLiteral("skipped");
+    case TextWord::NotScored: return QStringLiteral("not_scored");
+    }
+    return {};
+}
+
+} // namespace
+
+RecordFigures AnalyseRecord(const QString &recordFolder)
+{
+    RecordFigures figures;
+    const std::optional<AnswerFacts> facts = ReadAnswerFacts(recordFolder);
+    std::array<std::optional<LoadedAnswer>, 3> loaded;
+    for (int k = 0; k < 3; ++k)
+        loaded[std::size_t(k)] = LoadAnswer(AnswerPath(recordFolder, k), figures.answers[std::size_t(k)]);
+
+    if (!loaded[0])
+        figures.reading.note = QStringLiteral("Ответа 1 нет или его файл не читается.");
+    else if (!facts || facts->readingText.trimmed().isEmpty())
+        figures.reading.note = QStringLiteral("Текст задания 1 не сохранён с ответами: чтение не разобрано.");
+    else
+        figures.reading = AnalyseReading(loaded[0]->samples, loaded[0]->sampleRate, facts->readingText);
+
+    if (!loaded[1])
+        figures.dialogue.note = QStringLiteral("Ответа 2 нет или его файл не читается.");
+    else
+        figures.dialogue = AnalyseDialogue(*loaded[1], facts);
+
+    if (!loaded[2])
+        figures.monologue.note = QStringLiteral("Ответа 3 нет или его файл не читается.");
+    else
+        figures.monologue = AnalyseMonologue(*loaded[2]);
+    return figures;
+}
+
+std::optional<RecordFigures> ReadKeptFigures(const QString &recordFolder)
+{
+    const QFileInfo kept(FiguresPath(recordFolder));
+    if (!kept.isFile() || kept.size() > kMaxFiguresBytes)
+        return std::nullopt;
+    // Valid only when newer than everything it was computed from.
+    QStringList sources{AnswerFactsName()};
+    for (int k = 0; k < 3; ++k)
+        sources << QStringLiteral("Answer%1.wav").arg(k + 1);
+    for (const QString &name : sources) {
+        const QFileInfo source(QDir(recordFolder).filePath(name));
+        if (source.exists() && source.lastModified() >= kept.lastModified())
+            return std::nullopt;
+    }
+    QFile file(kept.filePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    if (!document.isObject() || document.object().value(QLatin1String("format")).toInt() != kFiguresFormat)
+        return std::nullopt;
+    return FromJson(document.object());
+}
+
+bool KeepFigures(const QString &recordFolder, const RecordFigures &figures)
+{
+    QJsonObject object = ToJson(figures);
+    object.insert(QLatin1String("format"), kFiguresFormat);
+    return ReplaceFileContents(FiguresPath(recordFolder), QJsonDocument(object).toJson(QJsonDocument::Indented));
+}
+
+RecordFigures KeptOrAnalysedFigures(const QString &recordFolder)
+{
+    if (std::optional<RecordFigures> kept = ReadKeptFigures(recordFolder))
+        return *kept;
+    RecordFigures figures = AnalyseRecord(recordFolder);
+    KeepFigures(recordFolder, figures);
+    return figures;
+}
+
+QJsonObject ReadingToJson(const ReadingFigures &r, bool withWords)
+{
+    QJsonObject o;
+    o.insert(QLatin1String("analysed"), r.analysed);
+    o.insert(QLatin1String("note"), r.note);
+    o.insert(QLatin1String("words_in_text"), r.wordsInText);
+    o.insert(QLatin1String("words_read"), r.wordsRead);
+    o.insert(QLatin1String("share"), r.share);
+    o.insert(QLatin1String("words_per_minute"), r.wordsPerMinute);
+    o.insert(QLatin1String("seconds_spoken"), r.secondsSpoken);
+    o.insert(QLatin1String("within_time"), r.withinTime);
+    o.insert(QLatin1String("skipped"), ToJsonArray(r.skipped));
+    if (withWords) {
+        QJsonArray words;
+        for (const TextWord &w : r.words)
+            words.append(QJsonObject{{QLatin1String("text"), w.text}, {QLatin1String("mark"), MarkName(w.mark)}});
+        o.insert(QLatin1String("words"), words);
+    }
+    return o;
+}
+
+QJsonObject ToJson(const RecordFigures &figures)
+{
+    QJsonObject o;
+    QJsonArray answers;
+    for (int k = 0; k < 3; ++k) {
+        const AnswerFigures &a = figures.answers[std::size_t(k)];
+        answers.append(QJsonObject{{QLatin1String("file"), QStringLiteral("Answer%1.wav").arg(k + 1)},
+                                   {QLatin1String("present"), a.present},
+                                   {QLatin1String("length_s"), a.lengthS},
+                                   {QLatin1String("talk_s"), a.talkS}});
+    }
+    o.insert(QLatin1String("answers"), answers);
+    o.insert(QLatin1String("reading"), ReadingToJson(figures.reading, true));
+    const DialogueFigures &d = figures.dialogue;
+    QJsonArray seconds;
+    for (double s : d.secondsSpoken)
+        seconds.append(s);
+    o.insert(QLatin1String("dialogue"), QJsonObject{{QLatin1String("analysed"), d.analysed},
+                                                    {QLatin1String("note"), d.note},
+                                                    {QLatin1String("seconds_spoken"), seconds},
+                                                    {QLatin1String("empty_answers"), d.emptyAnswers}});
+    const MonologueFigures &m = figures.monologue;
+    o.insert(QLatin1String("monologue"),
+             QJsonObject{{QLatin1String("analysed"), m.analysed},
+                         {QLatin1String("note"), m.note},
+                         {QLatin1String("seconds_spoken"), m.secondsSpoken},
+                         {QLatin1String("longest_pause_s"), m.longestPauseS},
+                         {QLatin1String("within_time"), m.withinTime},
+                         {QLatin1String("approximate"), true},
+                         {QLatin1String("approx_words"), m.approxWords},
+                         {QLatin1String("approx_words_per_minute"), m.approxWordsPerMinute}});
+    return o;
+}
+
+std::optional<RecordFigures> FromJson(const QJsonObject &o)
+{
+    const QJsonArray answers = o.value(QLatin1String("answers")).toArray();
+    const QJsonValue reading = o.value(QLatin1String("reading")), dialogue = o.value(QLatin1String("dialogue")),
+                     monologue = o.value(QLatin1String("monologue"));
+    if (answers.size() != 3 || !reading.isObject() || !dialogue.isObject() || !monologue.isObject())
+        return std::nullopt;
+    RecordFigures f;
+    for (int k = 0; k < 3; ++k) {
+        const QJsonObject a = answers.at(k).toObject();
+        f.answers[std::size_t(k)] = {a.value(QLatin1String("present")).toBool(),
+                                     a.value(QLatin1String("length_s")).toDouble(),
+                                     a.value(QLatin1String("talk_s")).toDouble()};
+    }
+    const QJsonObject r = reading.toObject();
+    f.reading.analysed = r.value(QLatin1String("analysed")).toBool();
+    f.reading.note = r.value(QLatin1String("note")).toString();
+    f.reading.wordsInText = r.value(QLatin1String("words_in_text")).toInt();
+    f.reading.wordsRead = r.value(QLatin1String("words_read")).toInt();
+    f.reading.share = r.value(QLatin1String("share")).toDouble();
+    f.reading.wordsPerMinute = r.value(QLatin1String("words_per_minute")).toDouble();
+    f.reading.secondsSpoken = r.value(QLatin1String("seconds_spoken")).toDouble();
+    f.reading.withinTime = r.value(QLatin1String("within_time")).toBool();
+    for (const QJsonValue &s : r.value(QLatin1String("skipped")).toArray())
+        f.reading.skipped << s.toString();
+    for (const QJsonValue &w : r.value(QLatin1String("words")).toArray()) {
+        const QJsonObject word = w.toObject();
+        const QString mark = word.value(QLatin1String("mark")).toString();
+        f.reading.words.push_back({word.value(QLatin1String("text")).toString(),
+                                   mark == QLatin1String("read")         ? TextWord::Read
+                                   : mark == QLatin1String("not_scored") ? TextWord::NotScored
+                                                                         : TextWord::Skipped});
+    }
+    const QJsonObject d = dialogue.toObject();
+    f.dialogue.analysed = d.value(QLatin1String("analysed")).toBool();
+    f.dialogue.note = d.value(QLatin1String("note")).toString();
+    const QJsonArray seconds = d.value(QLatin1String("seconds_spoken")).toArray();
+    for (int w = 0; w < 6 && w < seconds.size(); ++w)
+        f.dialogue.secondsSpoken[std::size_t(w)] = seconds.at(w).toDouble();
+    f.dialogue.emptyAnswers = d.value(QLatin1String("empty_answers")).toInt();
+    const QJsonObject m = monologue.toObject();
+    f.monologue.analysed = m.value(QLatin1String("analysed")).toBool();
+    f.monologue.note = m.value(QLatin1String("note")).toString();
+    f.monologue.secondsSpoken = m.value(QLatin1String("seconds_spoken")).toDouble();
+    f.monologue.longestPauseS = m.value(QLatin1String("longest_pause_s")).toDouble();
+    f.monologue.withinTime = m.value(QLatin1String("within_time")).toBool();
+    f.monologue.approxWords = m.value(QLatin1String("approx_words")).toInt();
+    f.monologue.approxWordsPerMinute = m.value(QLatin1String("approx_words_per_minute")).toDouble();
+    return f;
+}
+
+} // namespace feedback
