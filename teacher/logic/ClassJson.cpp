@@ -23,6 +23,21 @@ QJsonArray TableJson(const std::vector<StudentRow> &rows)
     return array;
 }
 
+QJsonArray ClassTable(const QString &root, const FiguresSource &source)
+{
+    std::vector<StudentRow> rows;
+    for (const StudentRecord &record : ScanRecords(root).students) {
+        StudentRow row;
+        row.record = record;
+        if (source.kept)
+            row.figures = source.kept(record.folder);
+        if (!row.figures && source.compute)
+            row.figures = source.compute(record.folder);
+        rows.push_back(std::move(row));
+    }
+    return TableJson(rows);
+}
+
 FiguresSource FeedbackFiguresSource()
 {
     return FiguresSource{

@@ -111,4 +111,7 @@ struct FiguresSource {
 // The figures of the answer feedback: kept beside the answers, else analysed and kept.
 FiguresSource FeedbackFiguresSource();
 
+// The whole table of `root` as TableJson, every student's figures kept or computed (in turn).
+QJsonArray ClassTable(const QString &root, const FiguresSource &source);
+
 } // namespace teacher
