@@ -7,6 +7,8 @@
 
 #include "SpeechActivity.h"
 
+#include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QProgressBar>
@@ -264,3 +266,40 @@ TEST_F(TeacherWindowTest, TaskOneTextWithTheSkippedWordsMarked)
 }
 
 } // namespace
+
+// The window on the answer feedback's own figures: kept ones shown at once, an answer newer
+// than its kept figures measured again, and what was computed kept for the next opening.
+TEST(TeacherWindowFeedback, KeptFiguresUsedUntilAnAnswerIsNewer)
+{
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    const QString ivanov = root + "/05_09_2024/9А/Иванов Иван";
+    const QString petrova = root + "/05_09_2024/9А/Петрова Анна";
+    WriteStudent(root, "05_09_2024", "9А", "Иванов Иван", {{{4, 2}, {0, 0}, {0, 0}}});
+    WriteStudent(root, "05_09_2024", "9А", "Петрова Анна", {{{3, 1}, {0, 0}, {0, 0}}});
+    feedback::RecordFigures kept;
+    kept.answers[0] = {true, 4, 3.75};
+    ASSERT_TRUE(feedback::KeepFigures(ivanov, kept));
+    ASSERT_TRUE(feedback::KeepFigures(petrova, kept));
+    // Petrova's answer is recorded again after her figures were kept (they are an hour old).
+    QFile figuresFile(petrova + "/Figures.json");
+    ASSERT_TRUE(figuresFile.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(figuresFile.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    figuresFile.close();
+
+    MessageBoxRecorder boxes;
+    TeacherWindow window(FeedbackFiguresSource());
+    window.show();
+    QSignalSpy complete(&window, &TeacherWindow::figuresComplete);
+    window.OpenRecords(root);
+    EXPECT_EQ(window.model->Row(0).record.student, QStringLiteral("Иванов Иван"));
+    EXPECT_EQ(CellText(window.model->Row(0), ColTalk1), QStringLiteral("3.8")) << "kept, shown at once";
+    EXPECT_FALSE(window.model->Row(1).figures.has_value()) << "newer answer: computed again";
+    ASSERT_TRUE(complete.wait(60000));
+    EXPECT_NEAR(window.model->Row(1).figures->answers[0].talkS, 1.0, 0.5);
+    EXPECT_EQ(CellText(window.model->Row(1), ColLength1), QStringLiteral("3.0"));
+    const auto keptNow = feedback::ReadKeptFigures(petrova);
+    ASSERT_TRUE(keptNow.has_value());
+    EXPECT_NEAR(keptNow->answers[0].talkS, window.model->Row(1).figures->answers[0].talkS, 1e-6);
+    EXPECT_TRUE(boxes.boxes.empty());
+}
