@@ -15,7 +15,7 @@ build="${ORVIK_BUILD_DIR:-build}"
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVIK_WERROR=ON >/dev/null
 fi
-cmake --build "$build" --target OrvikOGE_Eng Uninstall Tolmira orvik_audio_backend orvik_pack0
+cmake --build "$build" --target OrvikOGE_Eng Uninstall Tolmira orvik_audio_backend orvik_pack0 orvik-oge-teacher
 
 name=orvik-oge
 upstream="$(sed -n 's/^project(OrvikOGE VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
@@ -33,7 +33,7 @@ DESTDIR="$(realpath "$root")" cmake --install "$build" --prefix /usr >/dev/null
 # Programs and libraries without their debugging sections (as dh_strip does).
 private="$root/usr/lib/$name"
 strip --remove-section=.comment --remove-section=.note "$private/OrvikOGE_Eng" "$private/Uninstall" \
-  "$private/orvik-oge-teacher"
+  "$private/orvik-oge-teacher" "$private/orvik-check"
 strip --remove-section=.comment --remove-section=.note --strip-unneeded "$private"/*.so
 chmod 0644 "$private"/*.so
 
