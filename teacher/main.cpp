@@ -5,7 +5,8 @@
 #include "TeacherWindow.h"
 
 #include <QCommandLineParser>
-#include <QIcon>
+
+#include <memory>
 
 int main(int argc, char *argv[])
 {
@@ -20,9 +21,13 @@ int main(int argc, char *argv[])
     parser.addPositionalArgument(QStringLiteral("folder"), QStringLiteral("Папка записей ответов"));
     parser.process(app);
 
-    teacher::TeacherWindow window(teacher::FeedbackFiguresSource());
-    window.show();
+    auto window = std::make_unique<teacher::TeacherWindow>(teacher::FeedbackFiguresSource());
+    window->show();
     const QStringList folders = parser.positionalArguments();
-    window.OpenRecords(folders.isEmpty() ? teacher::DefaultRecordsRoot() : folders.first());
-    return app.exec();
+    window->OpenRecords(folders.isEmpty() ? teacher::DefaultRecordsRoot() : folders.first());
+    const int result = app.exec();
+    // As in the trainer: the window (its player, and the worker after the record it is on) goes
+    // first, and the process ends without the media library's exit-time teardown.
+    window.reset();
+    return EndProcess(result);
 }
