@@ -84,7 +84,8 @@ done
 [ -f "/usr/share/icons/hicolor/scalable/apps/$id.svg" ] || fail "no scalable icon"
 # Two menu entries, the trainer's and the teacher's overview's; neither offers the uninstaller.
 teacher_desktop="/usr/share/applications/$id.Teacher.desktop"
-[ "$(grep '\.desktop$' "$out/dpkg-L.txt" | tr '\n' ' ')" = "$desktop $teacher_desktop " ] \
+[ "$(grep '\.desktop$' "$out/dpkg-L.txt" | sort | tr '\n' ' ')" \
+  = "$(printf '%s\n' "$desktop" "$teacher_desktop" | sort | tr '\n' ' ')" ] \
   || fail "the package's menu entries are not the trainer's and the teacher's: $(grep '\.desktop$' "$out/dpkg-L.txt" | tr '\n' ' ')"
 desktop-file-validate "$teacher_desktop" || fail "desktop-file-validate (teacher)"
 grep -q '^Name\[ru\]=Ответы учеников OrvikОГЭ English$' "$teacher_desktop" || fail "the teacher's entry is not named"
