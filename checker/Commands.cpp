@@ -1,5 +1,6 @@
 #include "Commands.h"
 
+#include "ClassRecords.h"
 #include "Paths.h"
 #include "Reading.h"
 #include "RecordFigures.h"
@@ -76,6 +77,17 @@ QByteArray Answers(const QStringList &args)
     return QJsonDocument(feedback::ToJson(feedback::KeptOrAnalysedFigures(folder))).toJson(QJsonDocument::Compact);
 }
 
+QByteArray Class(const QStringList &args)
+{
+    const QString root = args.at(0);
+    const QFileInfo info(root);
+    if (!info.exists())
+        throw CheckError(QStringLiteral("no such folder: %1").arg(root));
+    if (!info.isDir() || !info.isReadable())
+        throw CheckError(QStringLiteral("not a readable folder: %1").arg(root));
+    return QJsonDocument(teacher::ClassTable(root, teacher::FeedbackFiguresSource())).toJson(QJsonDocument::Compact);
+}
+
 } // namespace
 
 const std::vector<Command> &Commands()
@@ -83,6 +95,7 @@ const std::vector<Command> &Commands()
     static const std::vector<Command> commands{
         {"reading", "ANSWER.wav VARIANT_ARCHIVE", 2, Reading},
         {"answers", "RECORD_FOLDER", 1, Answers},
+        {"class", "RECORDS_FOLDER", 1, Class},
     };
     return commands;
 }

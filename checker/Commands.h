@@ -1,5 +1,6 @@
 #pragma once
-// The commands of orvik-check: each takes its arguments and prints one JSON object on stdout.
+// The commands of orvik-check: each takes its arguments and prints one JSON value on stdout
+// (an object; for "class" an array of one object per student).
 #include "Errors.h"
 
 #include <QStringList>

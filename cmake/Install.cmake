@@ -3,6 +3,7 @@
 #                                    modules
 #                                    (run path $ORIGIN: each finds the others beside itself)
 #   <prefix>/bin/orvik-oge           the launcher: a relative link to the trainer
+#   <prefix>/bin/orvik-oge-teacher   the same for the teacher's overview of the records
 #   <prefix>/share/orvik-oge/        Sound/, Music/, help/, Variants/OGE/Pack0/0.ovfp (read only)
 #   <prefix>/share/applications/, icons/hicolor/, metainfo/, man/man1/: the desktop's files
 # The uninstaller stays in the private folder: no program of that name on the PATH, no menu entry.
@@ -37,6 +38,18 @@ install(CODE "
   file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
   file(REMOVE \"\${launcher}\")
   file(CREATE_LINK \"${ORVIK_LAUNCHER_TARGET}\" \"\${launcher}\" SYMBOLIC)")
+
+# The teacher's overview: its program beside the trainer, a launcher, a desktop entry, a manual.
+install(TARGETS orvik-oge-teacher RUNTIME DESTINATION ${ORVIK_INSTALL_PRIVATEDIR})
+file(RELATIVE_PATH ORVIK_TEACHER_TARGET "/prefix/${CMAKE_INSTALL_BINDIR}"
+  "/prefix/${ORVIK_INSTALL_PRIVATEDIR}/orvik-oge-teacher")
+install(CODE "
+  set(launcher \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/orvik-oge-teacher\")
+  file(REMOVE \"\${launcher}\")
+  file(CREATE_LINK \"${ORVIK_TEACHER_TARGET}\" \"\${launcher}\" SYMBOLIC)")
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/${ORVIK_DESKTOP_ID}.Teacher.desktop
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/orvik-oge-teacher.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/resources/Sound ${CMAKE_SOURCE_DIR}/resources/Music
   ${CMAKE_SOURCE_DIR}/resources/help DESTINATION ${ORVIK_INSTALL_RESOURCEDIR})

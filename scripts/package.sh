@@ -15,7 +15,8 @@ build="${ORVIK_BUILD_DIR:-build}"
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVIK_WERROR=ON >/dev/null
 fi
-cmake --build "$build" --target OrvikOGE_Eng Uninstall Tolmira orvik_audio_backend orvik_net_backend orvik-check orvik_speech orvik_pack0
+cmake --build "$build" --target OrvikOGE_Eng Uninstall Tolmira orvik_audio_backend orvik_net_backend orvik-check orvik_speech \
+  orvik-oge-teacher orvik_pack0
 
 name=orvik-oge
 upstream="$(sed -n 's/^project(OrvikOGE VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
@@ -32,7 +33,8 @@ DESTDIR="$(realpath "$root")" cmake --install "$build" --prefix /usr >/dev/null
 
 # Programs and libraries without their debugging sections (as dh_strip does).
 private="$root/usr/lib/$name"
-strip --remove-section=.comment --remove-section=.note "$private/OrvikOGE_Eng" "$private/Uninstall" "$private/orvik-check"
+strip --remove-section=.comment --remove-section=.note "$private/OrvikOGE_Eng" "$private/Uninstall" \
+  "$private/orvik-oge-teacher" "$private/orvik-check"
 strip --remove-section=.comment --remove-section=.note --strip-unneeded "$private"/*.so
 chmod 0644 "$private"/*.so
 
@@ -41,13 +43,14 @@ doc="$root/usr/share/doc/$name"
 mkdir -p "$doc" "$root/usr/share/lintian/overrides"
 install -m 0644 packaging/copyright "$doc/copyright"
 gzip -9n -c packaging/changelog > "$doc/changelog.Debian.gz"
-gzip -9n "$root/usr/share/man/man1/orvik-oge.1"
+gzip -9n "$root/usr/share/man/man1/orvik-oge.1" "$root/usr/share/man/man1/orvik-oge-teacher.1"
 install -m 0644 packaging/lintian-overrides "$root/usr/share/lintian/overrides/$name"
 
 # Dependencies of the linked libraries, from the programs and the sound and network modules.
 printf 'Source: %s\n\nPackage: %s\nArchitecture: any\n' "$name" "$name" > "$work/debian/control"
 shlibs="$(cd "$work" && dpkg-shlibdeps -O -S"$PWD/root" -l"$PWD/root/usr/lib/$name" \
   "root/usr/lib/$name/OrvikOGE_Eng" "root/usr/lib/$name/Uninstall" "root/usr/lib/$name/orvik-check" \
+  "root/usr/lib/$name/orvik-oge-teacher" \
   "root/usr/lib/$name"/*.so \
   2> >(grep -v "can't extract name and version from library name 'libTolmira.so'" >&2 || true))"
 shlibs="${shlibs#shlibs:Depends=}"

@@ -8,12 +8,15 @@
 #include <QAudioSource>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QMediaPlayer>
 #include <QPointer>
 #include <QSoundEffect>
 #include <QTimer>
 #include <QUrl>
+
+#include <memory>
 
 namespace audio::backend {
 namespace {
@@ -90,13 +93,33 @@ public:
     {
         // Every stream opens on the device that is the default now.
         m_output->setDevice(DefaultOutputDevice());
-        m_player->setSource(QUrl::fromLocalFile(file));
+        m_file.reset();
+        const QUrl url = QUrl::fromLocalFile(file);
+        // The FFmpeg back end hands FFmpeg a local path percent-encoded, which it cannot open
+        // when the path holds other than ASCII characters (a student's Cyrillic name): such a
+        // file is given to it as an opened device instead.
+        bool ascii = true;
+        for (const QChar c : file)
+            ascii = ascii && c.unicode() < 0x80;
+        if (ascii) {
+            m_player->setSource(url);
+        } else {
+            m_file = std::make_unique<QFile>(file);
+            if (!m_file->open(QIODevice::ReadOnly)) {
+                if (why)
+                    *why = m_file->errorString();
+                m_file.reset();
+                return LoadResult::Invalid;
+            }
+            m_player->setSourceDevice(m_file.get(), url);
+        }
         if (!WaitForLoad())
             return LoadResult::TimedOut;
         if (m_player->mediaStatus() == QMediaPlayer::InvalidMedia || m_player->error() != QMediaPlayer::NoError) {
             if (why)
                 *why = m_player->errorString();
             m_player->setSource(QUrl());
+            m_file.reset();
             return LoadResult::Invalid;
         }
         return LoadResult::Loaded;
@@ -106,6 +129,7 @@ public:
     {
         m_player->stop();
         m_player->setSource(QUrl());
+        m_file.reset();
     }
 
     bool PickOutputDevice() override
@@ -172,6 +196,7 @@ private:
     QMediaPlayer *m_player = nullptr;
     QAudioOutput *m_output = nullptr;
     QAudioDevice m_next;
+    std::unique_ptr<QFile> m_file; // the source device of a path FFmpeg cannot open by name
 };
 
 // One cue at a time: a new cue cuts off one still sounding.

@@ -85,8 +85,15 @@ for size in 48 64 128 256; do
   identify -format '%w %h' "$icon" 2>/dev/null | grep -qx "$size $size" || fail "no ${size}px icon"
 done
 [ -f "/usr/share/icons/hicolor/scalable/apps/$id.svg" ] || fail "no scalable icon"
-[ "$(grep -c '\.desktop$' "$out/dpkg-L.txt")" -eq 1 ] || fail "the package has more than its one menu entry"
-grep -qi uninstall "$desktop" && fail "the menu entry offers the uninstaller"
+# Two menu entries, the trainer's and the teacher's overview's; neither offers the uninstaller.
+teacher_desktop="/usr/share/applications/$id.Teacher.desktop"
+[ "$(grep '\.desktop$' "$out/dpkg-L.txt" | sort | tr '\n' ' ')" \
+  = "$(printf '%s\n' "$desktop" "$teacher_desktop" | sort | tr '\n' ' ')" ] \
+  || fail "the package's menu entries are not the trainer's and the teacher's: $(grep '\.desktop$' "$out/dpkg-L.txt" | tr '\n' ' ')"
+desktop-file-validate "$teacher_desktop" || fail "desktop-file-validate (teacher)"
+grep -q '^Name\[ru\]=Ответы учеников OrvikОГЭ English$' "$teacher_desktop" || fail "the teacher's entry is not named"
+[ "$(command -v orvik-oge-teacher)" = /usr/bin/orvik-oge-teacher ] || fail "no orvik-oge-teacher launcher on the PATH"
+grep -qi uninstall "$desktop" "$teacher_desktop" && fail "a menu entry offers the uninstaller"
 
 # 4. The trainer from the entry's Exec, in a fresh home.
 espeak-ng -w "$out/speech.wav" "Bees tell each other where to find food by dancing in the hive." \

@@ -193,6 +193,28 @@ TEST(Player, EndOfMediaIsSignalledOnceAtTheEndAndNeverOnStopOrClose)
     EXPECT_EQ(ends, 2);
 }
 
+TEST(Player, AnswerUnderACyrillicPathReachesTheSpeakers)
+{
+    // Record folders carry the students' names as typed, in Cyrillic letters.
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("05_09_2024/9А/Иванов Пётр"));
+    QDir().mkpath(folder);
+    const QString tone = folder + QStringLiteral("/Answer1.wav");
+    rig::MakeTone(tone, 2.0);
+    for (int run = 0; run < 2; ++run) { // the player is used again for the same answer
+        MediaPlayer player;
+        player.FileName = tone;
+        player.Open();
+        EXPECT_EQ(player.Length(), 2000);
+        rig::Listener listener;
+        player.Play();
+        rig::Pump(800);
+        EXPECT_GT(player.Position(), 300);
+        player.Close();
+        EXPECT_GT(rig::Rms(listener.stop()), 0.02);
+    }
+}
+
 TEST(Player, FilesThatCannotBeOpenedRaise)
 {
     QTemporaryDir dir;
