@@ -315,15 +315,7 @@ ReadingFigures AnalyseReading(const std::vector<int16_t> &samples, int sampleRat
     // Only the spoken stretches are recognised: silence costs nothing and cannot be misheard.
     const SpeechAnalysis speech = AnalyseSpeech(samples.data(), samples.size(), sampleRate);
     const std::vector<int16_t> audio = Resample(samples, sampleRate);
-    std::vector<std::pair<std::size_t, std::size_t>> stretches;
-    for (const SpeechSpan &span : speech.spans) {
-        const std::size_t begin = std::size_t(std::max<qint64>(0, span.startMs - 200) * 16);
-        const std::size_t end = std::min(audio.size(), std::size_t((span.endMs + 200) * 16));
-        if (!stretches.empty() && begin <= stretches.back().second)
-            stretches.back().second = std::max(stretches.back().second, end);
-        else if (begin < end)
-            stretches.emplace_back(begin, end);
-    }
+    const auto stretches = RecognitionStretches(speech.spans, audio.size());
     speech::Models models;
     models.acousticModel = QFile::encodeName(AcousticModelFolder()).toStdString();
     models.languageModel = QFile::encodeName(lmFile.fileName()).toStdString();
@@ -387,6 +379,45 @@ ReadingFigures AnalyseReadingFile(const QString &wavPath, const QString &text)
         figures.note = QString::fromUtf8(error.what());
         return figures;
     }
+}
+
+std::vector<std::pair<std::size_t, std::size_t>> RecognitionStretches(const std::vector<SpeechSpan> &spans,
+                                                                      std::size_t sampleCount)
+{
+    std::vector<std::pair<std::size_t, std::size_t>> stretches;
+    for (const SpeechSpan &span : spans) {
+        const std::size_t begin = std::size_t(std::max<qint64>(0, span.startMs - 200) * 16);
+        const std::size_t end = std::min(sampleCount, std::size_t((span.endMs + 200) * 16));
+        if (!stretches.empty() && begin <= stretches.back().second)
+            stretches.back().second = std::max(stretches.back().second, end);
+        else if (begin < end)
+            stretches.emplace_back(begin, end);
+    }
+    return stretches;
+}
+
+QString MarkedTextHtml(const ReadingFigures &reading)
+{
+    if (!reading.analysed)
+        return QStringLiteral("<p><i>%1</i></p>").arg(reading.note.toHtmlEscaped());
+    QString html = QStringLiteral("<p style=\"font-size: 12pt; line-height: 150%;\">");
+    for (const TextWord &word : reading.words) {
+        const QString text = word.text.toHtmlEscaped();
+        switch (word.mark) {
+        case TextWord::Read: html += text; break;
+        case TextWord::Skipped:
+            html += QStringLiteral("<span style=\"background:#ffd6d6; color:#900000;\"><s>%1</s></span>").arg(text);
+            break;
+        case TextWord::NotScored:
+            html += QStringLiteral("<span style=\"color:#808080;\">%1</span>").arg(text);
+            break;
+        }
+        html += u' ';
+    }
+    html += QStringLiteral("</p><p style=\"color:#505050;\">Зачёркнуты слова, которых не было слышно в записи; "
+                           "серым — слова, которые программа не проверяет. Произношение и интонация не "
+                           "оцениваются.</p>");
+    return html;
 }
 
 } // namespace feedback

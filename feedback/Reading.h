@@ -2,12 +2,14 @@
 // The reading check: the task's text as words and sentences, the dictionary and the bigram
 // language model made from it, and the alignment of the recognised words with the text.
 #include "RecordFigures.h"
+#include "SpeechActivity.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <atomic>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace feedback {
@@ -43,6 +45,15 @@ std::vector<int16_t> ToMono16(const QByteArray &pcm, int channels, int bitsPerSa
 
 // The task's 2 minutes of reading.
 inline constexpr double kReadingLimitS = 120.0;
+
+// The text of task 1 as HTML with the skipped words struck through and the unscored ones grey,
+// followed by what the marks mean; the note alone when the reading was not analysed.
+QString MarkedTextHtml(const ReadingFigures &reading);
+
+// The stretches of 16 kHz samples (`sampleCount` in all) to recognise: the spoken spans with
+// 200 ms on either side, overlapping ones joined.
+std::vector<std::pair<std::size_t, std::size_t>> RecognitionStretches(const std::vector<SpeechSpan> &spans,
+                                                                      std::size_t sampleCount);
 
 // The reading check of mono 16-bit samples at `sampleRate` against `text`. Loads the
 // recogniser when needed; when it or its model is missing, `note` says so.

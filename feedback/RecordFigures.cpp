@@ -100,15 +100,7 @@ MonologueFigures AnalyseMonologue(const LoadedAnswer &answer, const std::atomic<
     const std::vector<int16_t> audio = To16kMono(
         QByteArray::fromRawData(reinterpret_cast<const char *>(answer.samples.data()), qsizetype(answer.samples.size() * 2)),
         answer.sampleRate, 1, 16);
-    std::vector<std::pair<std::size_t, std::size_t>> stretches;
-    for (const SpeechSpan &span : spans) {
-        const std::size_t begin = std::size_t(std::max<qint64>(0, span.startMs - 200) * 16);
-        const std::size_t end = std::min(audio.size(), std::size_t((span.endMs + 200) * 16));
-        if (!stretches.empty() && begin <= stretches.back().second)
-            stretches.back().second = std::max(stretches.back().second, end);
-        else if (begin < end)
-            stretches.emplace_back(begin, end);
-    }
+    const auto stretches = RecognitionStretches(spans, audio.size());
     speech::Models models;
     models.acousticModel = QFile::encodeName(AcousticModelFolder()).toStdString();
     const speech::Recognition heard = recogniser->Recognise(models, audio.data(), audio.size(), stretches, stop);

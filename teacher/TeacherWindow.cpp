@@ -1,4 +1,5 @@
 #include "TeacherWindow.h"
+#include "Reading.h"
 
 #include "ClassExport.h"
 #include "Errors.h"
@@ -262,7 +263,7 @@ void TeacherWindow::ShowReadingText()
         return;
     }
     readingText->setHtml(QStringLiteral("<p><b>%1</b> — задание 1</p>").arg(student.record.student.toHtmlEscaped())
-                         + ReadingTextHtml(student.figures->reading));
+                         + feedback::MarkedTextHtml(student.figures->reading));
 }
 
 void TeacherWindow::PlayAnswer(int k)

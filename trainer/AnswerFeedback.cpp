@@ -1,4 +1,5 @@
 #include "AnswerFeedback.h"
+#include "Reading.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -135,28 +136,6 @@ QString AnswerFeedback::MonologueLine(const feedback::MonologueFigures &m)
     return line;
 }
 
-QString AnswerFeedback::MarkedTextHtml(const feedback::ReadingFigures &reading)
-{
-    QString html = QStringLiteral("<p style=\"font-size: 12pt; line-height: 150%;\">");
-    for (const feedback::TextWord &word : reading.words) {
-        const QString text = word.text.toHtmlEscaped();
-        switch (word.mark) {
-        case feedback::TextWord::Read: html += text; break;
-        case feedback::TextWord::Skipped:
-            html += QStringLiteral("<span style=\"background:#ffd6d6; color:#900000;\"><s>%1</s></span>").arg(text);
-            break;
-        case feedback::TextWord::NotScored:
-            html += QStringLiteral("<span style=\"color:#808080;\">%1</span>").arg(text);
-            break;
-        }
-        html += u' ';
-    }
-    html += QStringLiteral("</p><p style=\"color:#505050;\">Зачёркнуты слова, которых не было слышно в записи; "
-                           "серым — слова, которые программа не проверяет. Произношение и интонация не "
-                           "оцениваются.</p>");
-    return html;
-}
-
 void AnswerFeedback::Show(const feedback::RecordFigures &figures)
 {
     m_figures = figures;
@@ -176,7 +155,7 @@ void AnswerFeedback::OpenText()
     dialog->setWindowTitle(QStringLiteral("Задание 1: текст с пропусками"));
     auto *layout = new QVBoxLayout(dialog);
     auto *text = new QTextBrowser(dialog);
-    text->setHtml(MarkedTextHtml(m_figures->reading));
+    text->setHtml(feedback::MarkedTextHtml(m_figures->reading));
     layout->addWidget(text);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, dialog);
     connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::close);

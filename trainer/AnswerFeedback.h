@@ -34,8 +34,6 @@ public:
     // The figures of the current answers once the analysis has ended.
     const std::optional<feedback::RecordFigures> &Figures() const { return m_figures; }
     QLabel *Line(int k) const { return m_lines[std::size_t(k)]; }
-    // The task 1 text with the skipped words marked, as HTML.
-    static QString MarkedTextHtml(const feedback::ReadingFigures &reading);
     // The short line of each answer.
     static QString ReadingLine(const feedback::ReadingFigures &reading);
     static QString DialogueLine(const feedback::DialogueFigures &dialogue);

@@ -250,28 +250,6 @@ QString IndexHtml(const std::vector<StudentRow> &rows,
     return html;
 }
 
-QString ReadingTextHtml(const feedback::ReadingFigures &reading)
-{
-    if (!reading.analysed)
-        return QStringLiteral("<p><i>%1</i></p>").arg(reading.note.toHtmlEscaped());
-    QString html = QStringLiteral("<p>");
-    for (const feedback::TextWord &word : reading.words) {
-        const QString text = word.text.toHtmlEscaped();
-        switch (word.mark) {
-        case feedback::TextWord::Read: html += text; break;
-        case feedback::TextWord::Skipped:
-            html += QStringLiteral("<span style=\"background:#f8c8c8;text-decoration:line-through\" title=\"пропущено\">%1</span>").arg(text);
-            break;
-        case feedback::TextWord::NotScored:
-            html += QStringLiteral("<span style=\"color:#888\">%1</span>").arg(text);
-            break;
-        }
-        html += QLatin1Char(' ');
-    }
-    html += QStringLiteral("</p>");
-    return html;
-}
-
 DeletionPlan PlanDeletion(const QString &root, const QString &date, const QString &className)
 {
     DeletionPlan plan;

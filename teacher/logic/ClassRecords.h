@@ -79,9 +79,6 @@ QJsonArray TableJson(const std::vector<StudentRow> &rows);
 QString IndexHtml(const std::vector<StudentRow> &rows,
                   const std::vector<std::array<QString, 3>> &answerFiles, const QString &title);
 
-// The task 1 text as HTML: skipped words struck through on a red ground, words without a known
-// pronunciation grey; every word escaped.
-QString ReadingTextHtml(const feedback::ReadingFigures &reading);
 
 // Where deleting a date (className empty) or a class of it would act, and what it holds.
 struct DeletionPlan {
