@@ -3,6 +3,7 @@
 // SPEECH.wav is played into the microphone during each answer, saves the teacher's copy and a
 // picture of every page into OUTDIR, and ends after "Завершить".
 #include "About.h"
+#include "AnswerFeedback.h"
 #include "Application.h"
 #include "DownVarPack.h"
 #include "ExamClock.h"
@@ -142,14 +143,20 @@ int main(int argc, char *argv[])
         return 1;
     }
     Picture(QStringLiteral("finish"));
+    // The answers' figures come from a worker a little later.
+    QElapsedTimer analysis;
+    analysis.start();
+    while (Form1->Feedback && Form1->Feedback->Busy() && analysis.elapsed() < 3 * 60 * 1000)
+        QTest::qWait(200);
+    Picture(QStringLiteral("finish-figures"));
 
     // The teacher's copy, and the answers themselves.
     Form1->ChooseAnswersFolder = [](QWidget *) { return outDir; };
     Click(Form1->Playback.finish.ButtonSaveAnswers);
-    for (int k = 1; k <= 3; ++k) {
-        const QString name = QStringLiteral("Answer%1.wav").arg(k);
+    for (const QString &name : {QStringLiteral("Answer1.wav"), QStringLiteral("Answer2.wav"),
+                                QStringLiteral("Answer3.wav"), QStringLiteral("Answers.json"),
+                                QStringLiteral("Figures.json")})
         QFile::copy(Form1->RecDir + name, outDir + QLatin1Char('/') + name);
-    }
     Click(Form1->Playback.finish.Button20);
     Picture(QStringLiteral("next-student"));
     Say(QStringLiteral("done"));
