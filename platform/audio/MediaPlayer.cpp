@@ -84,13 +84,16 @@ void MediaPlayer::EnsurePlayer()
         return;
     m_player = RequireBackend().NewPlayback();
     // Queued, so that a handler may close or reopen this player; dropped when a command came
-    // in between (the player is no longer at the end).
+    // in between (stopped, closed, or no longer at the end). The media back end may report the
+    // end while paused, once it has decoded the whole file: only a playing player ends.
     m_player->SetEndHandler([this] {
         QMetaObject::invokeMethod(
             this,
             [this] {
-                if (m_open && m_loaded && m_player && m_player->AtEnd())
-                    emit EndOfMedia();
+                if (!m_playing || !m_open || !m_loaded || !m_player || !m_player->AtEnd())
+                    return;
+                m_playing = false;
+                emit EndOfMedia();
             },
             Qt::QueuedConnection);
     });
@@ -116,6 +119,7 @@ void MediaPlayer::EnsureLoaded()
 
 void MediaPlayer::ResetPlayback()
 {
+    m_playing = false;
     if (m_player && m_loaded)
         m_player->Unload();
     m_loaded = false;
@@ -167,8 +171,11 @@ void MediaPlayer::Play()
         throw MediaPlayerError(QStringLiteral("Не найдено устройство воспроизведения звука"));
     EnsureLoaded();
     QString why;
-    if (!m_player->Play(wait, &why))
+    m_playing = true;
+    if (!m_player->Play(wait, &why)) {
+        m_playing = false;
         throw MediaPlayerError(QStringLiteral("Не удалось воспроизвести файл «%1»: %2").arg(m_openedFile, why));
+    }
 }
 
 void MediaPlayer::Stop()
@@ -179,6 +186,7 @@ void MediaPlayer::Stop()
         StopCapture();
         return;
     }
+    m_playing = false;
     if (m_player && m_loaded)
         m_player->Pause();
 }

@@ -87,6 +87,7 @@ private:
     bool m_open = false;
     bool m_isWave = false;
     bool m_loaded = false;   // the file is the media back end's source
+    bool m_playing = false;  // played and not since stopped: its end is signalled
     qint64 m_waveLength = 0; // length of an opened WAV file
     QString m_openedFile;
 
