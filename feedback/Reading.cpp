@@ -117,9 +117,33 @@ QByteArray LookUpWords(TextToRead &text, const QString &dictionaryPath)
     return dictionary;
 }
 
-QByteArray BigramArpa(const std::vector<std::vector<QString>> &sentences)
+const std::vector<QString> &PhoneWords()
 {
-    constexpr double kDiscount = 0.5;
+    static const std::vector<QString> words = [] {
+        std::vector<QString> list;
+        for (const char *phone : {"aa", "ae", "ah", "ao", "aw", "ay", "b",  "ch", "d",  "dh", "eh", "er", "ey",
+                                  "f",  "g",  "hh", "ih", "iy", "jh", "k",  "l",  "m",  "n",  "ng", "ow", "oy",
+                                  "p",  "r",  "s",  "sh", "t",  "th", "uh", "uw", "v",  "w",  "y",  "z",  "zh"})
+            list.push_back(QStringLiteral("ph_") + QLatin1String(phone));
+        return list;
+    }();
+    return words;
+}
+
+QByteArray PhoneWordsDictionary()
+{
+    QByteArray lines;
+    for (const QString &word : PhoneWords())
+        lines += word.toUtf8() + ' ' + word.mid(3).toUpper().toUtf8() + '\n';
+    return lines;
+}
+
+QByteArray BigramArpa(const std::vector<std::vector<QString>> &sentences, const std::vector<QString> &phoneWords,
+                      double phoneMass)
+{
+    // The mass a seen successor gives up for back-off: a word seen once leaves 5% to every
+    // other continuation (a skip, a repeat, a phone word).
+    constexpr double kDiscount = 0.05;
     const QString start = QStringLiteral("<s>"), end = QStringLiteral("</s>");
     std::map<QString, double> unigramCount;
     std::map<QString, std::map<QString, double>> bigramCount;
@@ -142,7 +166,11 @@ QByteArray BigramArpa(const std::vector<std::vector<QString>> &sentences)
     std::map<QString, double> unigram;
     for (const auto &[word, count] : unigramCount)
         if (word != start)
-            unigram[word] = (count + 0.5) / (tokens + 0.5 * vocabulary);
+            unigram[word] = (count + 0.5) / (tokens + 0.5 * vocabulary) * (phoneWords.empty() ? 1.0 : 1.0 - phoneMass);
+    for (const QString &word : phoneWords) {
+        unigramCount[word] = 0;
+        unigram[word] = phoneMass / double(phoneWords.size());
+    }
     const auto log10p = [](double p) { return QString::number(std::log10(std::max(p, 1e-99)), 'f', 6); };
 
     QByteArray unigrams, bigrams;
@@ -171,7 +199,7 @@ QByteArray BigramArpa(const std::vector<std::vector<QString>> &sentences)
     return arpa;
 }
 
-std::vector<bool> AlignWithText(const std::vector<QString> &textKeys, const std::vector<QString> &heard)
+std::vector<bool> AlignWithText(const std::vector<QString> &textKeys, const std::vector<QString> &heard, int minRun)
 {
     const std::size_t n = textKeys.size(), m = heard.size();
     // cost[i][j]: edit distance of the first i text words and the first j heard words, where a
@@ -196,15 +224,21 @@ std::vector<bool> AlignWithText(const std::vector<QString> &textKeys, const std:
             --j;
         }
     }
-    // A match counts when a neighbour in the text is matched to the neighbouring heard word:
-    // a lone word recognised somewhere in a different text is chance.
+    // A match counts inside a run of text words matched to consecutive heard words that is
+    // long enough: a lone word or a common pair recognised somewhere in a different text is chance.
+    const std::size_t shortest = std::size_t(std::max(2, minRun));
     std::vector<bool> read(n, false);
-    for (std::size_t i = 0; i < n; ++i) {
-        if (matchedTo[i] < 0)
+    for (std::size_t i = 0; i < n;) {
+        if (matchedTo[i] < 0) {
+            ++i;
             continue;
-        const bool before = i > 0 && matchedTo[i - 1] >= 0 && matchedTo[i - 1] == matchedTo[i] - 1;
-        const bool after = i + 1 < n && matchedTo[i + 1] >= 0 && matchedTo[i + 1] == matchedTo[i] + 1;
-        read[i] = before || after;
+        }
+        std::size_t end = i + 1;
+        while (end < n && matchedTo[end] >= 0 && matchedTo[end] == matchedTo[end - 1] + 1)
+            ++end;
+        if (end - i >= shortest)
+            std::fill(read.begin() + std::ptrdiff_t(i), read.begin() + std::ptrdiff_t(end), true);
+        i = end;
     }
     return read;
 }
@@ -305,8 +339,11 @@ ReadingFigures AnalyseReading(const std::vector<int16_t> &samples, int sampleRat
         figures.note = QStringLiteral("Чтение не разобрано: %1").arg(QString::fromUtf8(error.what()));
         return figures;
     }
-    if (!lmFile.open() || !dictFile.open() || lmFile.write(BigramArpa(sentences)) < 0
-        || dictFile.write(dictionary) < 0 || !lmFile.flush() || !dictFile.flush()) {
+    // The phone words take 30% of the unigram mass: enough to draw in speech that is not the
+    // text, too little to take words of a reading of it.
+    constexpr double kPhoneMass = 0.3;
+    if (!lmFile.open() || !dictFile.open() || lmFile.write(BigramArpa(sentences, PhoneWords(), kPhoneMass)) < 0
+        || dictFile.write(dictionary + PhoneWordsDictionary()) < 0 || !lmFile.flush() || !dictFile.flush()) {
         figures.note = QStringLiteral("Чтение не разобрано: не удалось записать временный файл (%1).")
                            .arg(lmFile.errorString());
         return figures;
@@ -314,8 +351,9 @@ ReadingFigures AnalyseReading(const std::vector<int16_t> &samples, int sampleRat
 
     // Only the spoken stretches are recognised: silence costs nothing and cannot be misheard.
     const SpeechAnalysis speech = AnalyseSpeech(samples.data(), samples.size(), sampleRate);
-    const std::vector<int16_t> audio = Resample(samples, sampleRate);
+    std::vector<int16_t> audio = Resample(samples, sampleRate);
     const auto stretches = RecognitionStretches(speech.spans, audio.size());
+    AddNoiseFloor(audio, stretches);
     speech::Models models;
     models.acousticModel = QFile::encodeName(AcousticModelFolder()).toStdString();
     models.languageModel = QFile::encodeName(lmFile.fileName()).toStdString();
@@ -329,7 +367,7 @@ ReadingFigures AnalyseReading(const std::vector<int16_t> &samples, int sampleRat
     std::vector<QString> heardKeys;
     for (const auto &word : heard.words)
         heardKeys.push_back(QString::fromStdString(word.text));
-    const std::vector<bool> read = AlignWithText(words.keys, heardKeys);
+    const std::vector<bool> read = AlignWithText(words.keys, heardKeys, kReadingMinRun);
 
     figures.analysed = true;
     figures.secondsSpoken = double(speech.speechMs) / 1000.0;
@@ -394,6 +432,27 @@ std::vector<std::pair<std::size_t, std::size_t>> RecognitionStretches(const std:
             stretches.emplace_back(begin, end);
     }
     return stretches;
+}
+
+void AddNoiseFloor(std::vector<int16_t> &samples, const std::vector<std::pair<std::size_t, std::size_t>> &stretches)
+{
+    double energy = 0;
+    std::size_t count = 0;
+    for (const auto &[begin, end] : stretches)
+        for (std::size_t i = begin; i < std::min(end, samples.size()); ++i, ++count)
+            energy += double(samples[i]) * double(samples[i]);
+    if (count == 0)
+        return;
+    // Uniform noise of RMS 0.035 times the speech's (-29 dB): amplitude sqrt(3) times the RMS.
+    const int amplitude = int(std::lround(0.035 * std::sqrt(energy / double(count)) * std::sqrt(3.0)));
+    if (amplitude < 1)
+        return;
+    uint32_t state = 1;
+    for (int16_t &sample : samples) {
+        state = state * 1664525u + 1013904223u;
+        const int noise = int((state >> 8) % uint32_t(2 * amplitude + 1)) - amplitude;
+        sample = int16_t(std::clamp(int(sample) + noise, -32768, 32767));
+    }
 }
 
 QString MarkedTextHtml(const ReadingFigures &reading)

@@ -30,13 +30,34 @@ TextToRead SplitText(const QString &text);
 // its word marked NotScored. Returns the dictionary lines of the keys found.
 QByteArray LookUpWords(TextToRead &text, const QString &dictionaryPath);
 
+// The one-phone words ("ph_aa" ... "ph_zh") of the model's phone set and their dictionary
+// lines: with them in the model, speech that is not the text is heard as phones instead of
+// being forced into the text's words.
+const std::vector<QString> &PhoneWords();
+QByteArray PhoneWordsDictionary();
+
 // An ARPA bigram model with back-off (absolute discounting) of the given sentences of keys.
-QByteArray BigramArpa(const std::vector<std::vector<QString>> &sentences);
+// A word seen once keeps most of its history's mass for its own successor, so the text's order
+// is a strong constraint. `phoneWords` share `phoneMass` of the unigram probability and have no
+// bigrams.
+QByteArray BigramArpa(const std::vector<std::vector<QString>> &sentences, const std::vector<QString> &phoneWords = {},
+                      double phoneMass = 0);
 
 // For each text key, whether it is matched by a recognised word in an in-order alignment
-// (edit distance); a match that stands alone between unmatched words on both sides is not
-// trusted.
-std::vector<bool> AlignWithText(const std::vector<QString> &textKeys, const std::vector<QString> &heard);
+// (edit distance). Only runs of at least `minRun` (>= 2) text words matched to consecutive
+// heard words are trusted: a lone word, or a short common phrase recognised somewhere in a
+// different text, is chance.
+std::vector<bool> AlignWithText(const std::vector<QString> &textKeys, const std::vector<QString> &heard,
+                                int minRun = 2);
+
+// The shortest run of words the reading check trusts.
+inline constexpr int kReadingMinRun = 3;
+
+// Adds white noise (a fixed sequence) about 29 dB below the level of the stretches to
+// recognise. Clean speech (synthetic, or gated to digital silence) leaves bands of the spectrum
+// far emptier than the acoustic model's training recordings ever were; this floor fills them as
+// a microphone's own noise would, and is too faint to matter on a real recording.
+void AddNoiseFloor(std::vector<int16_t> &samples, const std::vector<std::pair<std::size_t, std::size_t>> &stretches);
 
 // 16 kHz mono samples from PCM bytes in `format` (1-2 channels, 8 or 16 bits).
 std::vector<int16_t> To16kMono(const QByteArray &pcm, int sampleRate, int channels, int bitsPerSample);

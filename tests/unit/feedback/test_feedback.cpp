@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -86,12 +87,63 @@ TEST(ReadingText, BigramModelIsAValidArpaWithBackOff)
     EXPECT_TRUE(text.contains(QStringLiteral("\t<s> the\n")));
 }
 
+TEST(ReadingText, PhoneWordsShareTheirMassAndFollowTheText)
+{
+    const std::vector<QString> &phones = PhoneWords();
+    ASSERT_EQ(phones.size(), 39u);
+    const QByteArray dictionary = PhoneWordsDictionary();
+    EXPECT_TRUE(dictionary.startsWith("ph_aa AA\n"));
+    EXPECT_TRUE(dictionary.contains("\nph_zh ZH\n"));
+    const QString text = QString::fromUtf8(BigramArpa({{"the", "bee"}, {"the", "dance"}}, phones, 0.3));
+    EXPECT_TRUE(text.startsWith(QStringLiteral("\\data\\\nngram 1=44\nngram 2=5\n"))) << text.toStdString();
+    double sum = 0, phoneSum = 0;
+    const QString unigrams = text.section(QStringLiteral("\\1-grams:\n"), 1).section(QStringLiteral("\n\n"), 0, 0);
+    for (const QString &line : unigrams.split(u'\n')) {
+        const QStringList parts = line.split(u'\t');
+        ASSERT_GE(parts.size(), 2) << line.toStdString();
+        if (parts[1] == QLatin1String("<s>"))
+            continue;
+        sum += std::pow(10.0, parts[0].toDouble());
+        if (parts[1].startsWith(QLatin1String("ph_"))) {
+            phoneSum += std::pow(10.0, parts[0].toDouble());
+            EXPECT_EQ(parts.size(), 2) << "a phone word has no bigrams, so no back-off: " << line.toStdString();
+        }
+    }
+    EXPECT_NEAR(sum, 1.0, 1e-4);
+    EXPECT_NEAR(phoneSum, 0.3, 1e-4);
+    // The text's own successor keeps most of the mass: "bee" after "the" is one of two, less the
+    // discount.
+    const QRegularExpression theBee(QStringLiteral("\n(-?[0-9.]+)\tthe bee\n"));
+    const QRegularExpressionMatch match = theBee.match(text);
+    ASSERT_TRUE(match.hasMatch());
+    EXPECT_NEAR(std::pow(10.0, match.captured(1).toDouble()), 0.475, 1e-4);
+}
+
+TEST(ReadingText, NoiseFloorFollowsTheSpeechLevel)
+{
+    // Speech (a square wave) in the middle, digital silence around it.
+    for (const int level : {300, 3000, 20000}) {
+        std::vector<int16_t> samples(48000, 0);
+        for (std::size_t i = 16000; i < 32000; ++i)
+            samples[i] = int16_t((i / 20) % 2 ? level : -level);
+        AddNoiseFloor(samples, {{16000, 32000}});
+        double energy = 0;
+        for (std::size_t i = 0; i < 16000; ++i)
+            energy += double(samples[i]) * samples[i];
+        EXPECT_NEAR(std::sqrt(energy / 16000) / level, 0.035, 0.005) << level;
+    }
+    std::vector<int16_t> silence(16000, 0);
+    AddNoiseFloor(silence, {});
+    EXPECT_EQ(silence, std::vector<int16_t>(16000, 0));
+}
+
 TEST(ReadingText, AlignmentCountsWordsHeardInOrder)
 {
     struct Case {
         const char *name;
         std::vector<QString> text, heard;
         std::vector<bool> read;
+        int minRun = 2;
     };
     const std::vector<Case> cases{
         {"all read", {"a", "b", "c", "d"}, {"a", "b", "c", "d"}, {true, true, true, true}},
@@ -101,9 +153,16 @@ TEST(ReadingText, AlignmentCountsWordsHeardInOrder)
         {"lone matches are chance", {"a", "b", "c", "d", "e"}, {"x", "b", "y", "d", "z"}, {false, false, false, false, false}},
         {"words out of order", {"a", "b", "c", "d", "e", "f"}, {"d", "e", "f", "a", "b"}, {false, false, false, true, true, true}},
         {"an unscored word never matches", {"a", "", "c"}, {"a", "", "c"}, {false, false, false}},
+        {"runs of three: a pair is chance", {"a", "b", "c", "d", "e", "f"}, {"a", "b", "x", "d", "e", "f"},
+         {false, false, false, true, true, true}, 3},
+        {"runs of three: all read", {"a", "b", "c"}, {"a", "b", "c"}, {true, true, true}, 3},
+        {"runs of three: a heard word between breaks a run", {"a", "b", "c", "d"}, {"a", "b", "ph_ah", "c", "d"},
+         {false, false, false, false}, 3},
+        {"runs of three: a stretch left out", {"a", "b", "c", "d", "e", "f", "g"}, {"a", "b", "c", "f", "g"},
+         {true, true, true, false, false, false, false}, 3},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(AlignWithText(c.text, c.heard), c.read) << c.name;
+        EXPECT_EQ(AlignWithText(c.text, c.heard, c.minRun), c.read) << c.name;
 }
 
 TEST(Resampling, KeepsLengthAndLevel)

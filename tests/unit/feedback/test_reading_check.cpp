@@ -1,6 +1,7 @@
 // The reading check of task 1 on speech made by espeak-ng from the built-in variant's own text:
-// a full reading, one sentence left out, another text and silence through `orvik-check reading`,
-// a full reading with noise through the library; and orvik-check's refusals.
+// full readings in several voices and speeds, one sentence left out, another text and silence
+// through `orvik-check reading`, a full reading with noise through the library; and
+// orvik-check's refusals.
 #include "AnswerFacts.h"
 #include "Reading.h"
 #include "RecordFigures.h"
@@ -34,13 +35,14 @@ QStringList Sentences(const QString &text)
     return text.simplified().split(QRegularExpression(QStringLiteral("(?<=[.?!])\\s+")));
 }
 
-void Speak(const QString &text, const QString &wav)
+void Speak(const QString &text, const QString &wav, const char *voice = "en-us", int wordsPerMinute = 150)
 {
     const QString textFile = wav + QStringLiteral(".txt");
     WriteFileBytes(textFile, text.toUtf8());
     QProcess espeak;
-    espeak.start(QStringLiteral("espeak-ng"), {QStringLiteral("-v"), QStringLiteral("en-us"), QStringLiteral("-s"),
-                                               QStringLiteral("150"), QStringLiteral("-w"), wav, QStringLiteral("-f"), textFile});
+    espeak.start(QStringLiteral("espeak-ng"), {QStringLiteral("-v"), QLatin1String(voice), QStringLiteral("-s"),
+                                               QString::number(wordsPerMinute), QStringLiteral("-w"), wav,
+                                               QStringLiteral("-f"), textFile});
     ASSERT_TRUE(espeak.waitForFinished(60000)) << "espeak-ng is needed (scripts/install-deps.sh)";
     ASSERT_EQ(espeak.exitCode(), 0);
 }
@@ -93,12 +95,20 @@ TEST_F(ReadingCheck, SpeechOfTheTextAndOthers)
     const QString leftOut = withoutFourth.takeAt(3);
     Speak(text, Path("full.wav"));
     Speak(withoutFourth.join(u' '), Path("skip.wav"));
-    Speak(QStringLiteral("The weather was cold and grey when we arrived at the station. My grandmother met us "
-                         "with a big umbrella and a basket of apples. We walked along the river to her little "
-                         "house, where a fire was burning and the kettle was already singing."),
-          Path("other.wav"));
+    const QString other = QStringLiteral("The weather was cold and grey when we arrived at the station. My grandmother "
+                                         "met us with a big umbrella and a basket of apples. We walked along the river "
+                                         "to her little house, where a fire was burning and the kettle was already singing.");
+    Speak(other, Path("other.wav"));
     audio::PcmFormat format;
     audio::WriteWavFile(Path("silence.wav"), format, QByteArray(22050 * 2 * 8, '\0'));
+    // Other voices and speeds: a British voice (also with noise), slower and faster, a female one.
+    Speak(text, Path("full-en-140.wav"), "en", 140);
+    AddNoise(Path("full-en-140.wav"), Path("full-en-140-noise.wav"));
+    Speak(text, Path("full-us-120.wav"), "en-us", 120);
+    Speak(text, Path("full-us-180.wav"), "en-us", 180);
+    Speak(text, Path("full-us-f3.wav"), "en-us+f3", 150);
+    Speak(withoutFourth.join(u' '), Path("skip-en-140.wav"), "en", 140);
+    Speak(other, Path("other-en-140.wav"), "en", 140);
 
     struct Case {
         const char *file;
@@ -110,6 +120,13 @@ TEST_F(ReadingCheck, SpeechOfTheTextAndOthers)
         {"skip.wav", 0.6, 0.92, true},
         {"other.wav", 0.0, 0.05, false},
         {"silence.wav", 0.0, 0.0, false},
+        {"full-en-140.wav", 0.85, 1.0, true},
+        {"full-en-140-noise.wav", 0.85, 1.0, true},
+        {"full-us-120.wav", 0.85, 1.0, true},
+        {"full-us-180.wav", 0.85, 1.0, true},
+        {"full-us-f3.wav", 0.85, 1.0, true},
+        {"skip-en-140.wav", 0.6, 0.92, true},
+        {"other-en-140.wav", 0.0, 0.05, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
@@ -125,7 +142,7 @@ TEST_F(ReadingCheck, SpeechOfTheTextAndOthers)
         EXPECT_LE(share, c.maxShare);
         EXPECT_EQ(json.value(QLatin1String("within_time")).toBool(), c.withinTime);
         const QJsonArray skipped = json.value(QLatin1String("skipped")).toArray();
-        if (QLatin1String(c.file) == QLatin1String("skip.wav")) {
+        if (QLatin1String(c.file).startsWith(QLatin1String("skip"))) {
             // The sentence left out is one skipped stretch (or inside one).
             const QString sentence = leftOut.toLower().remove(QRegularExpression(QStringLiteral("[.,?!]")));
             bool found = false;
