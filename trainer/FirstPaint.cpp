@@ -2,18 +2,27 @@
 
 #include "Desktop.h"
 
+#include <QImage>
 #include <QImageReader>
 
 #include <future>
+#include <map>
 #include <mutex>
 
 namespace firstpaint {
 namespace {
 
+// The pictures of the start page and the header band.
+constexpr const char *kStartPagePictures[] = {"welcome", "banner", "clock", "cart",  "view",
+                                              "network", "help",   "update", "folder"};
+
+QString PicturePath(const char *name) { return QStringLiteral(":/pictures/%1.png").arg(QLatin1String(name)); }
+
 struct Work {
     std::mutex mutex;
     std::future<void> fonts;
-    std::future<void> imageFormats;
+    std::future<std::map<std::string, QImage>> pictures;
+    std::map<std::string, QImage> decoded;
 };
 
 Work &TheWork()
@@ -32,28 +41,47 @@ void StartFonts()
         work.fonts = std::async(std::launch::async, [] { desktop::LoadFontConfiguration(); });
 }
 
-void StartImageFormats()
+void StartPictures()
 {
     Work &work = TheWork();
     const std::lock_guard<std::mutex> lock(work.mutex);
-    if (!work.imageFormats.valid()) {
-        // Reading a PNG by its file name asks every format plugin before the built-in reader;
-        // Qt hands the plugins' instances to the main thread.
-        work.imageFormats = std::async(std::launch::async, [] {
-            QImageReader reader(QStringLiteral(":/pictures/cart.png"));
-            reader.read();
-        });
+    if (work.pictures.valid() || !work.decoded.empty())
+        return;
+    // QImage may be read on any thread; only the pixmaps are made on the main thread.
+    work.pictures = std::async(std::launch::async, [] {
+        std::map<std::string, QImage> images;
+        for (const char *name : kStartPagePictures)
+            images[name] = QImageReader(PicturePath(name)).read();
+        return images;
+    });
+}
+
+QPixmap Picture(const char *name)
+{
+    Work &work = TheWork();
+    {
+        const std::lock_guard<std::mutex> lock(work.mutex);
+        if (work.pictures.valid())
+            work.decoded = work.pictures.get();
+        const auto found = work.decoded.find(name);
+        if (found != work.decoded.end() && !found->second.isNull()) {
+            QPixmap pixmap = QPixmap::fromImage(found->second);
+            work.decoded.erase(found); // each is needed once
+            return pixmap;
+        }
     }
+    return QPixmap(PicturePath(name));
 }
 
 void Finish()
 {
     Work &work = TheWork();
     const std::lock_guard<std::mutex> lock(work.mutex);
-    for (std::future<void> *started : {&work.fonts, &work.imageFormats}) {
-        if (started->valid())
-            started->get();
-    }
+    if (work.fonts.valid())
+        work.fonts.get();
+    if (work.pictures.valid())
+        work.decoded = work.pictures.get();
+    work.decoded.clear();
 }
 
 } // namespace firstpaint

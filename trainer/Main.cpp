@@ -8,6 +8,7 @@
 #include "AudioDevices.h"
 #include "Catalogue.h"
 #include "Files.h"
+#include "FirstPaint.h"
 #include "Installation.h"
 #include "LoadingWindow.h"
 #include "MessageBox.h"
@@ -151,10 +152,8 @@ TForm1::TForm1(QWidget *parent, HiddenPages hiddenPages) : QWidget(parent)
 
     InitAudioPages();
     InitExamPages();
-    // The pictures of the first paint.
-    const auto picture = [](const char *name) {
-        return QPixmap(QStringLiteral(":/pictures/%1.png").arg(QLatin1String(name)));
-    };
+    // The pictures of the first paint, decoded ahead when the program started.
+    const auto picture = [](const char *name) { return firstpaint::Picture(name); };
     page0.ImageWelcome->setPixmap(picture("welcome"));
     ui.Image34->setPixmap(picture("banner"));
     ui.Image33->setPixmap(picture("clock"));

@@ -20,7 +20,7 @@ int main(int argc, char *argv[])
     firstpaint::StartFonts();
     OrvikApplication app(argc, argv);
     installation::StartInstalledProgram(); // window class; the data folder seeded from a package
-    firstpaint::StartImageFormats();
+    firstpaint::StartPictures();
     SetApplicationTitle(QStringLiteral("Станция записи ответов OrvikОГЭ English Персональная версия"));
     app.setQuitOnLastWindowClosed(false);
     app.setWindowIcon(QIcon(QStringLiteral(":/pictures/appicon.png")));

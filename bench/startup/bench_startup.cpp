@@ -1,8 +1,9 @@
 // Start-up of the trainer against a bare Qt Widgets window of the same size (bench_bare_window,
 // built beside it): from the moment the process is started to the first paint of its main
 // window, seen from outside through the X server's DAMAGE extension. The two programs take
-// turns; after one unmeasured round each, `runs` rounds (default 7) give the medians, printed
-// with their ratio. Second figure: from the trainer's start to its main window enabled (taking
+// turns, one after the other in each round and each first in every other round; after one
+// unmeasured round, `runs` rounds (default 11) give the medians and the median of the rounds'
+// ratios. Second figure: from the trainer's start to its main window enabled (taking
 // input, the loading window's work done) with no network, noted by a probe preloaded into the
 // program (bench_enabled_probe, built beside it). Budgets: the first paint within 1.6 times the
 // bare program, the main window enabled within 1.0 s.
@@ -228,7 +229,7 @@ int main(int argc, char **argv)
     // A reader that goes away (bench_startup | head) must not end the benchmark before it has
     // stopped its display and sound server.
     ::signal(SIGPIPE, SIG_IGN);
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 11;
     const QString bin = QCoreApplication::applicationDirPath();
     // A second argument names another build of the trainer to measure (same folder layout).
     const QString trainer = argc > 2 ? QString::fromLocal8Bit(argv[2]) : bin + QStringLiteral("/OrvikOGE_Eng");
@@ -291,10 +292,19 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "the display has no DAMAGE extension\n");
         status = 2;
     } else {
-        std::vector<double> trainerMs, bareMs, enabledMs;
+        std::vector<double> trainerMs, bareMs, enabledMs, ratios;
         for (int round = -1; round < runs && status == 0; ++round) {
-            const std::optional<double> b = Measure(watch, bare, false).paintMs;
-            const Start t = Measure(watch, trainer, true);
+            // Each round starts the two programs back to back, taking turns at going first, so
+            // that a slower moment of the machine weighs on both of a round's figures alike.
+            std::optional<double> b;
+            Start t;
+            if (round % 2 == 0) {
+                b = Measure(watch, bare, false).paintMs;
+                t = Measure(watch, trainer, true);
+            } else {
+                t = Measure(watch, trainer, true);
+                b = Measure(watch, bare, false).paintMs;
+            }
             if (!b || !t.paintMs || !t.enabledMs) {
                 std::fprintf(stderr, "a start was not seen to paint or to enable its main window\n");
                 status = 2;
@@ -307,11 +317,12 @@ int main(int argc, char **argv)
                 bareMs.push_back(*b);
                 trainerMs.push_back(*t.paintMs);
                 enabledMs.push_back(*t.enabledMs);
+                ratios.push_back(*t.paintMs / *b);
             }
         }
         if (status == 0) {
             const double b = Median(bareMs), t = Median(trainerMs), e = Median(enabledMs);
-            const double ratio = t / b;
+            const double ratio = Median(ratios); // of each round's pair, not of the two medians
             std::printf("median of %d: bare window %.1f ms, trainer %.1f ms, ratio %.2f (budget %.1f)\n", runs, b, t,
                         ratio, kPaintBudget);
             std::printf("median of %d: trainer's main window enabled %.1f ms after its start (budget %.0f ms)\n",

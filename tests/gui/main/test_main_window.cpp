@@ -77,11 +77,17 @@ TEST_F(MainWindowTest, FirstPaintPicturesAsLoadedOnTheSpot)
     }
 }
 
-// The image format plugins loaded on another thread serve the main thread afterwards.
-TEST_F(MainWindowTest, ImageFormatsLoadedAheadServeTheWindow)
+// The pictures decoded and the image format plugins loaded on another thread serve the main
+// thread afterwards: the start page's pictures are those of their files.
+TEST_F(MainWindowTest, PicturesReadAheadServeTheWindow)
 {
-    firstpaint::StartImageFormats();
+    firstpaint::StartPictures();
+    const QPixmap ahead = firstpaint::Picture("welcome");
     firstpaint::Finish();
+    const QPixmap fromFile(QStringLiteral(":/pictures/welcome.png"));
+    ASSERT_FALSE(fromFile.isNull());
+    EXPECT_EQ(ahead.toImage(), fromFile.toImage());
+    EXPECT_EQ(firstpaint::Picture("cart").toImage(), QPixmap(QStringLiteral(":/pictures/cart.png")).toImage());
     QImage picture(8, 6, QImage::Format_RGB32);
     picture.fill(qRgb(200, 40, 40));
     QByteArray jpeg;
