@@ -12,15 +12,16 @@
 namespace firstpaint {
 namespace {
 
-// The pictures of the start page and the header band.
-constexpr const char *kStartPagePictures[] = {"welcome", "banner", "clock", "cart",  "view",
-                                              "network", "help",   "update", "folder"};
+// The pictures of the start page and the header band, and the windows' icon.
+constexpr const char *kStartPagePictures[] = {"welcome", "banner", "clock",  "cart",   "view",
+                                              "network", "help",   "update", "folder", "appicon"};
 
 QString PicturePath(const char *name) { return QStringLiteral(":/pictures/%1.png").arg(QLatin1String(name)); }
 
 struct Work {
     std::mutex mutex;
     std::future<void> fonts;
+    std::future<void> sessionBus;
     std::future<std::map<std::string, QImage>> pictures;
     std::map<std::string, QImage> decoded;
 };
@@ -41,10 +42,12 @@ void StartFonts()
         work.fonts = std::async(std::launch::async, [] { desktop::LoadFontConfiguration(); });
 }
 
-void StartPictures()
+void StartWithApplication()
 {
     Work &work = TheWork();
     const std::lock_guard<std::mutex> lock(work.mutex);
+    if (!work.sessionBus.valid())
+        work.sessionBus = std::async(std::launch::async, [] { desktop::ConnectSessionBus(); });
     if (work.pictures.valid() || !work.decoded.empty())
         return;
     // QImage may be read on any thread; only the pixmaps are made on the main thread.
@@ -79,6 +82,8 @@ void Finish()
     const std::lock_guard<std::mutex> lock(work.mutex);
     if (work.fonts.valid())
         work.fonts.get();
+    if (work.sessionBus.valid())
+        work.sessionBus.get();
     if (work.pictures.valid())
         work.decoded = work.pictures.get();
     work.decoded.clear();

@@ -19,16 +19,16 @@ int main(int argc, char *argv[])
     // The fonts are read on a worker thread while the application and the main window are set up.
     firstpaint::StartFonts();
     OrvikApplication app(argc, argv);
+    firstpaint::StartWithApplication();
     installation::StartInstalledProgram(); // window class; the data folder seeded from a package
-    firstpaint::StartPictures();
     SetApplicationTitle(QStringLiteral("Станция записи ответов OrvikОГЭ English Персональная версия"));
     app.setQuitOnLastWindowClosed(false);
-    app.setWindowIcon(QIcon(QStringLiteral(":/pictures/appicon.png")));
     // Held while the trainer runs (released by the system however it ends): the uninstaller
     // refuses to remove the data folder while any account uses it.
     const desktop::RunLock runLock(ToPath(RunLockFile()));
 
     const QPointer<TForm1> mainWindow(CreateMainWindow());
+    app.setWindowIcon(QIcon(firstpaint::Picture("appicon"))); // before any window is shown
     ShowMainWindowAndStart(Form1);
     firstpaint::Finish();
     if (!mainWindow)

@@ -55,4 +55,10 @@ inline constexpr const char *kNextLogonValueName = "OrvikOGEEnglishPersonalDelet
 // any thread, before or while the application object is set up; a second call costs nothing.
 void LoadFontConfiguration();
 
+// Connects to the desktop's session bus. The first widget a program makes asks for it (Qt's
+// accessibility bridge) and waits for the connection, which takes milliseconds, more where the
+// bus has to be started; a worker thread that connects first saves the main thread the wait.
+// Call with the application object in place; safe on any thread. Nothing on Windows.
+void ConnectSessionBus();
+
 } // namespace desktop

@@ -96,5 +96,6 @@ bool DeleteAtNextLogon(const std::filesystem::path &file)
 std::filesystem::path NextLogonEntryPath() { return {}; }
 
 void LoadFontConfiguration() {}
+void ConnectSessionBus() {}
 
 } // namespace desktop

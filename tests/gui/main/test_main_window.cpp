@@ -81,7 +81,7 @@ TEST_F(MainWindowTest, FirstPaintPicturesAsLoadedOnTheSpot)
 // thread afterwards: the start page's pictures are those of their files.
 TEST_F(MainWindowTest, PicturesReadAheadServeTheWindow)
 {
-    firstpaint::StartPictures();
+    firstpaint::StartWithApplication();
     const QPixmap ahead = firstpaint::Picture("welcome");
     firstpaint::Finish();
     const QPixmap fromFile(QStringLiteral(":/pictures/welcome.png"));
