@@ -50,11 +50,17 @@ void StartWithApplication()
         work.sessionBus = std::async(std::launch::async, [] { desktop::ConnectSessionBus(); });
     if (work.pictures.valid() || !work.decoded.empty())
         return;
-    // QImage may be read on any thread; only the pixmaps are made on the main thread.
+    // QImage may be read on any thread; only the pixmaps are made on the main thread. A picture
+    // with transparency is premultiplied here, in the form a pixmap keeps it, so that making the
+    // pixmap takes the image over instead of converting it.
     work.pictures = std::async(std::launch::async, [] {
         std::map<std::string, QImage> images;
-        for (const char *name : kStartPagePictures)
-            images[name] = QImageReader(PicturePath(name)).read();
+        for (const char *name : kStartPagePictures) {
+            QImage image = QImageReader(PicturePath(name)).read();
+            if (image.hasAlphaChannel())
+                image.convertTo(QImage::Format_ARGB32_Premultiplied);
+            images[name] = std::move(image);
+        }
         return images;
     });
 }
@@ -68,7 +74,7 @@ QPixmap Picture(const char *name)
             work.decoded = work.pictures.get();
         const auto found = work.decoded.find(name);
         if (found != work.decoded.end() && !found->second.isNull()) {
-            QPixmap pixmap = QPixmap::fromImage(found->second);
+            QPixmap pixmap = QPixmap::fromImage(std::move(found->second));
             work.decoded.erase(found); // each is needed once
             return pixmap;
         }
