@@ -13,7 +13,7 @@ namespace firstpaint {
 namespace {
 
 // The pictures of the start page and the header band, and the windows' icon.
-constexpr const char *kStartPagePictures[] = {"welcome", "banner", "clock",  "cart",   "view",
+constexpr const char *kFirstPaintPictures[] = {"welcome", "banner", "clock",  "cart",   "view",
                                               "network", "help",   "update", "folder", "appicon"};
 
 QString PicturePath(const char *name) { return QStringLiteral(":/pictures/%1.png").arg(QLatin1String(name)); }
@@ -55,7 +55,7 @@ void StartWithApplication()
     // pixmap takes the image over instead of converting it.
     work.pictures = std::async(std::launch::async, [] {
         std::map<std::string, QImage> images;
-        for (const char *name : kStartPagePictures) {
+        for (const char *name : kFirstPaintPictures) {
             QImage image = QImageReader(PicturePath(name)).read();
             if (image.hasAlphaChannel())
                 image.convertTo(QImage::Format_ARGB32_Premultiplied);
@@ -91,7 +91,7 @@ void Finish()
     if (work.sessionBus.valid())
         work.sessionBus.get();
     if (work.pictures.valid())
-        work.decoded = work.pictures.get();
+        work.pictures.get();
     work.decoded.clear();
 }
 

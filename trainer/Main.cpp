@@ -153,15 +153,14 @@ TForm1::TForm1(QWidget *parent, HiddenPages hiddenPages) : QWidget(parent)
     InitAudioPages();
     InitExamPages();
     // The pictures of the first paint, decoded ahead when the program started.
-    const auto picture = [](const char *name) { return firstpaint::Picture(name); };
-    page0.ImageWelcome->setPixmap(picture("welcome"));
-    ui.Image34->setPixmap(picture("banner"));
-    ui.Image33->setPixmap(picture("clock"));
+    page0.ImageWelcome->setPixmap(firstpaint::Picture("welcome"));
+    ui.Image34->setPixmap(firstpaint::Picture("banner"));
+    ui.Image33->setPixmap(firstpaint::Picture("clock"));
     const std::pair<QAbstractButton *, const char *> icons[] = {
         {page0.SpeedButton18, "cart"},   {page0.SpeedButton16, "view"},   {page0.SpeedButton4, "network"},
         {page0.SpeedButton17, "help"},   {page0.SpeedButton19, "update"}, {page0.BitBtn2, "folder"}};
     for (const auto &[button, name] : icons)
-        button->setIcon(QIcon(picture(name)));
+        button->setIcon(QIcon(firstpaint::Picture(name)));
     if (hiddenPages == HiddenPages::Now)
         SetUpHiddenPages();
     FormCreate();
