@@ -15,6 +15,15 @@ constexpr qint64 kMaxFactsBytes = 1024 * 1024;
 constexpr std::size_t kMaxWindows = 6;
 }
 
+QString ExamTimeText(int timePercent)
+{
+    switch (timePercent) {
+    case 150: return QStringLiteral("увеличенное ×1,5");
+    case 200: return QStringLiteral("увеличенное ×2");
+    default: return QStringLiteral("обычное");
+    }
+}
+
 QString AnswerFactsName() { return QStringLiteral("Answers.json"); }
 
 std::optional<AnswerFacts> ReadAnswerFacts(const QString &recordFolder)
@@ -29,6 +38,9 @@ std::optional<AnswerFacts> ReadAnswerFacts(const QString &recordFolder)
     AnswerFacts facts;
     facts.variant = object.value(QLatin1String("variant")).toString();
     facts.readingText = object.value(QLatin1String("reading_text")).toString();
+    // Only the known times; a folder written before there was a choice ran at the standard time.
+    const int percent = object.value(QLatin1String("time_percent")).toInt(100);
+    facts.timePercent = percent == 150 || percent == 200 ? percent : 100;
     for (const QJsonValue &window : object.value(QLatin1String("task2_windows_ms")).toArray()) {
         const QJsonArray pair = window.toArray();
         // Milliseconds within a day; anything else (also what cannot be an integer) is damage.
@@ -49,6 +61,7 @@ bool WriteAnswerFacts(const QString &recordFolder, const AnswerFacts &facts)
     QJsonObject object;
     object.insert(QLatin1String("variant"), facts.variant);
     object.insert(QLatin1String("reading_text"), facts.readingText);
+    object.insert(QLatin1String("time_percent"), facts.timePercent);
     QJsonArray windows;
     for (const auto &[begin, end] : facts.task2WindowsMs)
         windows.append(QJsonArray{double(begin), double(end)});

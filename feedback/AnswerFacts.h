@@ -16,7 +16,12 @@ struct AnswerFacts {
     QString readingText;
     // [begin, end) of each answer window, in ms from the start of Answer2.wav.
     std::vector<std::pair<qint64, qint64>> task2WindowsMs;
+    // The run's time in percent of the standard: 100, or 150 and 200 for extended time.
+    int timePercent = 100;
 };
+
+// The time of a run as shown to the teacher: "обычное", "увеличенное ×1,5", "увеличенное ×2".
+QString ExamTimeText(int timePercent);
 
 // "Answers.json".
 QString AnswerFactsName();

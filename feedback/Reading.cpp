@@ -302,7 +302,7 @@ std::vector<int16_t> To16kMono(const QByteArray &pcm, int sampleRate, int channe
 }
 
 ReadingFigures AnalyseReading(const std::vector<int16_t> &samples, int sampleRate, const QString &text,
-                              const std::atomic<bool> *stop)
+                              const std::atomic<bool> *stop, double limitS)
 {
     ReadingFigures figures;
     TextToRead words = SplitText(text);
@@ -401,7 +401,7 @@ ReadingFigures AnalyseReading(const std::vector<int16_t> &samples, int sampleRat
     figures.wordsPerMinute = figures.secondsSpoken > 0 ? figures.wordsRead * 60.0 / figures.secondsSpoken : 0;
     const double lastSpeechS = speech.spans.empty() ? 0 : double(speech.spans.back().endMs) / 1000.0;
     // Ended within the time: the end of the text was reached, and the speech stopped by 2 minutes.
-    figures.withinTime = lastRead >= 0 && lastRead >= lastScored - 3 && lastSpeechS <= kReadingLimitS + 0.5;
+    figures.withinTime = lastRead >= 0 && lastRead >= lastScored - 3 && lastSpeechS <= limitS + 0.5;
     return figures;
 }
 

@@ -78,9 +78,10 @@ std::vector<std::pair<std::size_t, std::size_t>> RecognitionStretches(const std:
 
 // The reading check of mono 16-bit samples at `sampleRate` against `text`. Loads the
 // recogniser when needed; when it or its model is missing, `note` says so.
-// `stop` (may be null) ends it early, not analysed.
+// `stop` (may be null) ends it early, not analysed. `limitS` is the answer's time (longer for
+// a run with extended time).
 ReadingFigures AnalyseReading(const std::vector<int16_t> &samples, int sampleRate, const QString &text,
-                              const std::atomic<bool> *stop = nullptr);
+                              const std::atomic<bool> *stop = nullptr, double limitS = kReadingLimitS);
 // The same for an answer file; a file that cannot be read gives a note.
 ReadingFigures AnalyseReadingFile(const QString &wavPath, const QString &text);
 

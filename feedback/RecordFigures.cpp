@@ -79,7 +79,7 @@ DialogueFigures AnalyseDialogue(const LoadedAnswer &answer, const std::optional<
     return figures;
 }
 
-MonologueFigures AnalyseMonologue(const LoadedAnswer &answer, const std::atomic<bool> *stop)
+MonologueFigures AnalyseMonologue(const LoadedAnswer &answer, const std::atomic<bool> *stop, double limitS)
 {
     MonologueFigures figures;
     figures.analysed = true;
@@ -87,7 +87,7 @@ MonologueFigures AnalyseMonologue(const LoadedAnswer &answer, const std::atomic<
     figures.secondsSpoken = double(answer.speech.speechMs) / 1000.0;
     for (std::size_t i = 1; i < spans.size(); ++i)
         figures.longestPauseS = std::max(figures.longestPauseS, double(spans[i].startMs - spans[i - 1].endMs) / 1000.0);
-    figures.withinTime = spans.empty() || double(spans.back().endMs) / 1000.0 <= kMonologueLimitS + 0.5;
+    figures.withinTime = spans.empty() || double(spans.back().endMs) / 1000.0 <= limitS + 0.5;
     if (spans.empty())
         return figures;
     // Free recognition with the model's general English language model: an approximate count.
@@ -140,6 +140,9 @@ RecordFigures AnalyseRecord(const QString &recordFolder, const std::atomic<bool>
 {
     RecordFigures figures;
     const std::optional<AnswerFacts> facts = ReadAnswerFacts(recordFolder);
+    if (facts)
+        figures.timePercent = facts->timePercent;
+    const double timeScale = figures.timePercent / 100.0;
     std::array<std::optional<LoadedAnswer>, 3> loaded;
     for (int k = 0; k < 3; ++k)
         loaded[std::size_t(k)] = LoadAnswer(AnswerPath(recordFolder, k), figures.answers[std::size_t(k)]);
@@ -149,7 +152,8 @@ RecordFigures AnalyseRecord(const QString &recordFolder, const std::atomic<bool>
     else if (!facts || facts->readingText.trimmed().isEmpty())
         figures.reading.note = QStringLiteral("Текст задания 1 не сохранён с ответами: чтение не разобрано.");
     else
-        figures.reading = AnalyseReading(loaded[0]->samples, loaded[0]->sampleRate, facts->readingText, stop);
+        figures.reading = AnalyseReading(loaded[0]->samples, loaded[0]->sampleRate, facts->readingText, stop,
+                                         kReadingLimitS * timeScale);
 
     if (!loaded[1])
         figures.dialogue.note = QStringLiteral("Ответа 2 нет или его файл не читается.");
@@ -159,7 +163,7 @@ RecordFigures AnalyseRecord(const QString &recordFolder, const std::atomic<bool>
     if (!loaded[2])
         figures.monologue.note = QStringLiteral("Ответа 3 нет или его файл не читается.");
     else
-        figures.monologue = AnalyseMonologue(*loaded[2], stop);
+        figures.monologue = AnalyseMonologue(*loaded[2], stop, kMonologueLimitS * timeScale);
     // A missing recogniser is explained once, with the reading.
     if (!figures.monologue.note.isEmpty() && figures.monologue.note == figures.reading.note)
         figures.monologue.note = QStringLiteral("Слова не подсчитаны: распознавание речи недоступно (см. ответ 1).");
@@ -244,6 +248,7 @@ QJsonObject ToJson(const RecordFigures &figures)
                                    {QLatin1String("talk_s"), a.talkS}});
     }
     o.insert(QLatin1String("answers"), answers);
+    o.insert(QLatin1String("time_percent"), figures.timePercent);
     o.insert(QLatin1String("reading"), ReadingToJson(figures.reading, true));
     const DialogueFigures &d = figures.dialogue;
     QJsonArray seconds;
@@ -332,6 +337,8 @@ std::optional<RecordFigures> FromJson(const QJsonObject &o)
     f.monologue.withinTime = m.value(QLatin1String("within_time")).toBool();
     f.monologue.approxWords = Count(m.value(QLatin1String("approx_words")));
     f.monologue.approxWordsPerMinute = Seconds(m.value(QLatin1String("approx_words_per_minute")), 10000.0);
+    const int percent = o.value(QLatin1String("time_percent")).toInt(100);
+    f.timePercent = percent == 150 || percent == 200 ? percent : 100;
     return f;
 }
 

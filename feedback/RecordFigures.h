@@ -65,6 +65,9 @@ struct RecordFigures {
     ReadingFigures reading;
     DialogueFigures dialogue;
     MonologueFigures monologue;
+    // The run's time in percent of the standard (Answers.json): 100, or 150 and 200 for
+    // extended time, which lengthens the answers' time limits.
+    int timePercent = 100;
 };
 
 // Analyses the answers of a record folder (slow: speech recognition; call it on a worker

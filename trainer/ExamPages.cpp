@@ -3,6 +3,7 @@
 #include "MessageBox.h"
 #include "Pages.h"
 
+#include <QAccessible>
 #include <QTimer>
 
 void ExamPages::SetUp(Ui::TForm1 &windowForm, QWidget *window)
@@ -16,6 +17,21 @@ void ExamPages::SetUp(Ui::TForm1 &windowForm, QWidget *window)
     page13.setupUi(windowForm.T3RecFullPic);
     page14.setupUi(windowForm.TabSheet18);
     page16.setupUi(windowForm.TabSheet19);
+
+    // The run's extended time, left of the header's clock picture; shown only during such a run.
+    m_timeMark = new QLabel(windowForm.Panel1);
+    m_timeMark->setObjectName(QStringLiteral("LabelExamTime"));
+    m_timeMark->setGeometry(440, 6, 156, 38);
+    m_timeMark->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_timeMark->setFont(windowForm.Label119->font());
+    m_timeMark->setPalette(windowForm.Label119->palette());
+    m_timeMark->setVisible(false);
+
+    // Screen readers hear what each bar counts; the clocks are named as they count (ShowClock).
+    for (int index : {page::Task1Prep, page::Task2Prep, page::Task3Prep})
+        Gauge(index)->setAccessibleName(QStringLiteral("Preparation time"));
+    for (int index : {page::Task1Rec, page::Task2Rec, page::Task3Rec})
+        Gauge(index)->setAccessibleName(QStringLiteral("Answer time"));
 }
 
 void ExamPages::ShowPage(int page) { m_ui->PageControl1->setCurrentIndex(page); }
@@ -38,8 +54,28 @@ void ExamPages::ShowHeaderTimes()
 
 void ExamPages::ShowClock(int page, const QString &text)
 {
-    if (QLabel *label = Clock(page))
+    if (QLabel *label = Clock(page)) {
         label->setText(text);
+        label->setAccessibleName(ClockAccessibleName(page, text));
+    }
+}
+
+void ExamPages::ShowTimeMark(const QString &mark)
+{
+    if (!m_timeMark)
+        return; // the run's pages are not set up yet
+    m_timeMark->setText(mark);
+    m_timeMark->setAccessibleName(mark.isEmpty() ? QString() : QStringLiteral("Увеличенное время: ") + mark);
+    m_timeMark->setVisible(!mark.isEmpty());
+}
+
+void ExamPages::AnnounceClock(int page)
+{
+    // The name already follows the clock; the event makes assistive technology read it now.
+    if (QLabel *label = Clock(page)) {
+        QAccessibleEvent event(label, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void ExamPages::ShowClockVisible(int page, bool visible)

@@ -35,6 +35,8 @@ public:
     void ShowClock(int page, const QString &text) override;
     void ShowClockVisible(int page, bool visible) override;
     void ShowGauge(int page, int value, int maximum) override;
+    void ShowTimeMark(const QString &mark) override;
+    void AnnounceClock(int page) override;
     bool ConfirmEndAnswer(const QString &question) override;
     void ReportSoundFailure(const QString &text) override;
 
@@ -44,4 +46,5 @@ private:
 
     Ui::TForm1 *m_ui = nullptr;
     QWidget *m_window = nullptr;
+    QLabel *m_timeMark = nullptr; // the run's extended time in the header band
 };

@@ -197,6 +197,7 @@ void TForm1::SetUpHiddenPages()
         connect(Playback.AnswerRows[r - 1].stop, &QToolButton::clicked, this, [this, r] { Playback.AnswerStopClick(r); });
     }
     CreateSilenceNotices();
+    InitExamTimeChoice();
 }
 
 TForm1::~TForm1()
@@ -486,10 +487,14 @@ void TForm1::ShowFinishPage()
     Playback.finish.SpeedButton8->setEnabled(true);
     Playback.finish.SpeedButton9->setEnabled(true);
     Playback.finish.SpeedButton10->setEnabled(true);
-    Playback.finish.Label94->setText(QStringLiteral("Вы можете прослушать свои ответы."));
+    // An extended run says so beside the answers ("Время ×1,5").
+    const QString timeMark = ExamTimeOptionOf(Exam.Time).mark;
+    Playback.finish.Label94->setText(QStringLiteral("Вы можете прослушать свои ответы.")
+                                     + (timeMark.isEmpty() ? QString() : QLatin1Char(' ') + timeMark + QLatin1Char('.')));
     ui.PageControl1->setCurrentIndex(page::Finish);
     ui.Label119->setVisible(false);
     ui.Label120->setVisible(false);
+    RunPages.ShowTimeMark(QString());
     ui.Image33->setVisible(false);
     ui.Label118->setText(QStringLiteral("Нажмите кнопку \"Завершить\""));
     // After the page shows: the analysis never delays it.
@@ -509,6 +514,7 @@ void TForm1::Button20Click()
     ui.Image33->setVisible(false);
     ui.Label119->setVisible(false);
     ui.Label120->setVisible(false);
+    RunPages.ShowTimeMark(QString());
     ui.Label118->setText(kWelcomeTitle);
     ui.PageControl1->setCurrentIndex(page::Start);
 }

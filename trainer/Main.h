@@ -193,6 +193,7 @@ public:
 
     // ---- Examination run (MainExam.cpp) ----
     void InitExamPages(); // the run's view and media, its timers
+    void InitExamTimeChoice(); // the run's time on the instructions page, from and to the settings
 
     // The run's pages and the header band, the view of Exam.
     ExamPages RunPages;

@@ -8,12 +8,15 @@
 #include "MediaPlayer.h"
 #include "MessageBox.h"
 #include "Paths.h"
+#include "SettingsKeys.h"
+#include "Tolmira.h"
 #include "VariantContent.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QShortcut>
 
 #include <limits>
 #include <optional>
@@ -119,6 +122,24 @@ void TForm1::InitExamPages()
     // The run's pages themselves are set up with the other hidden pages (SetUpHiddenPages).
     Exam.SetView(&RunPages);
     Exam.SetMedia(std::make_unique<WindowExamMedia>(this));
+    // F2: the time left of the running phase (a cue, and its clock read out).
+    auto *timeLeft = new QShortcut(QKeySequence(Qt::Key_F2), this);
+    connect(timeLeft, &QShortcut::activated, this, [this] { Exam.AnnounceTimeLeft(); });
+}
+
+void TForm1::InitExamTimeChoice()
+{
+    QComboBox *box = page4.ComboBoxExamTime;
+    const ExamTime stored = ExamTimeFromPercent(
+        IniReadInteger(SettingsFile(), settings::Options, settings::ExamTime, ExamTimeOptionOf(ExamTime::Normal).percent));
+    for (const ExamTimeOption &option : ExamTimeOptions()) {
+        box->addItem(option.caption, option.percent);
+        if (option.time == stored)
+            box->setCurrentIndex(box->count() - 1);
+    }
+    connect(box, &QComboBox::activated, this, [this, box] {
+        IniWriteString(SettingsFile(), settings::Options, settings::ExamTime, box->currentData().toString());
+    });
 }
 
 void TForm1::SetExamMedia(std::unique_ptr<ExamMedia> media)
@@ -189,6 +210,7 @@ void TForm1::Button12Click()
     Exam.RecordFolder = RecDir;
     Exam.SoundFolder = tmp;
     Exam.Facts = {key, content.ReadingText, {}};
+    Exam.Time = ExamTimeFromPercent(page4.ComboBoxExamTime->currentData().toInt());
     Exam.Start();
 }
 

@@ -26,6 +26,16 @@ sox -n -r 22050 -c 1 -b 16 "$work/t1.wav" synth 0.12 sine 660 fade q 0.01 0.12 0
 sox -n -r 22050 -c 1 -b 16 "$work/t2.wav" synth 0.18 sine 880 fade q 0.01 0.18 0.05 vol 0.5
 sox -n -r 22050 -c 1 -b 16 "$work/gap.wav" trim 0 0.05
 sox "$work/t1.wav" "$work/gap.wav" "$work/t2.wav" "$res/Sound/RecOnSound.wav" pad 0 0.15
+# Time left in an answer: one soft low tone at 30 s, two at 10 s; a short high tone answers the
+# student's question for the time left (F2). Quieter than the recording-on signal.
+timecues() {
+  sox -n -r 22050 -c 1 -b 16 "$work/low.wav" synth 0.2 sine 440 fade q 0.02 0.2 0.08 vol 0.3
+  sox -n -r 22050 -c 1 -b 16 "$work/gap.wav" trim 0 0.12
+  sox "$work/low.wav" "$res/Sound/Time30.wav" pad 0 0.15
+  sox "$work/low.wav" "$work/gap.wav" "$work/low.wav" "$res/Sound/Time10.wav" pad 0 0.15
+  sox -n -r 22050 -c 1 -b 16 "$res/Sound/TimeAsked.wav" synth 0.08 sine 1046 fade q 0.01 0.08 0.03 vol 0.3 pad 0 0.15
+}
+timecues
 
 # ---- melodies ----
 # A melody is a sequence of soft plucked notes over a quiet sustained chord per bar, with a

@@ -1,5 +1,7 @@
 #include "ClassRecords.h"
 
+#include "AnswerFacts.h"
+
 #include "Paths.h"
 #include "Records.h"
 #include "RemoveTree.h"
@@ -131,6 +133,7 @@ QString ColumnTitle(int column)
     case ColReadPace: return QStringLiteral("Слов в минуту");
     case ColEmptyAnswers: return QStringLiteral("Пустых ответов (задание 2)");
     case ColMonologue: return QStringLiteral("Монолог, с");
+    case ColExamTime: return QStringLiteral("Время экзамена");
     default: return {};
     }
 }
@@ -163,6 +166,7 @@ QVariant CellSortValue(const StudentRow &row, int column)
     case ColReadPace: return f.reading.analysed ? f.reading.wordsPerMinute : -1.0;
     case ColEmptyAnswers: return f.dialogue.analysed ? double(f.dialogue.emptyAnswers) : -1.0;
     case ColMonologue: return f.monologue.analysed ? f.monologue.secondsSpoken : -1.0;
+    case ColExamTime: return double(f.timePercent);
     default: return {};
     }
 }
@@ -181,6 +185,7 @@ QString CellText(const StudentRow &row, int column)
     switch (column) {
     case ColReadShare: case ColReadPace: return QString::number(value, 'f', 0);
     case ColEmptyAnswers: return QString::number(int(value));
+    case ColExamTime: return feedback::ExamTimeText(int(value));
     default: return Seconds(value);
     }
 }

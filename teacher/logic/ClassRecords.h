@@ -55,7 +55,7 @@ struct StudentRow {
 enum Column {
     ColDate, ColClass, ColStudent,
     ColLength1, ColTalk1, ColLength2, ColTalk2, ColLength3, ColTalk3,
-    ColReadShare, ColReadPace, ColEmptyAnswers, ColMonologue,
+    ColReadShare, ColReadPace, ColEmptyAnswers, ColMonologue, ColExamTime,
     ColumnCount
 };
 

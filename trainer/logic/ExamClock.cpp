@@ -89,3 +89,110 @@ int ExamTickMs()
     const int value = qEnvironmentVariable("ORVIK_TICK_MS").trimmed().toInt(&ok);
     return ok && value >= 1 && value <= 1000 ? value : 1000;
 }
+
+namespace {
+int ClockSeconds(const QString &clock)
+{
+    return clock.left(2).toInt() * 60 + clock.mid(3, 2).toInt();
+}
+bool IsClock(const QString &clock)
+{
+    return clock.size() == 5 && clock[2] == QLatin1Char(':') && isDigit(clock[0]) && isDigit(clock[1])
+        && isDigit(clock[3]) && isDigit(clock[4]);
+}
+} // namespace
+
+const std::array<ExamTimeOption, 3> &ExamTimeOptions()
+{
+    static const std::array<ExamTimeOption, 3> options{{
+        {ExamTime::Normal, 100, QStringLiteral("обычное"), QString()},
+        {ExamTime::OneAndHalf, 150, QStringLiteral("увеличенное ×1,5"), QStringLiteral("Время ×1,5")},
+        {ExamTime::Double, 200, QStringLiteral("увеличенное ×2"), QStringLiteral("Время ×2")},
+    }};
+    return options;
+}
+
+const ExamTimeOption &ExamTimeOptionOf(ExamTime time)
+{
+    for (const ExamTimeOption &option : ExamTimeOptions()) {
+        if (option.time == time)
+            return option;
+    }
+    return ExamTimeOptions().front();
+}
+
+ExamTime ExamTimeFromPercent(int percent)
+{
+    for (const ExamTimeOption &option : ExamTimeOptions()) {
+        if (option.percent == percent)
+            return option.time;
+    }
+    return ExamTime::Normal;
+}
+
+int ScaledSeconds(int seconds, ExamTime time)
+{
+    return (seconds * ExamTimeOptionOf(time).percent + 50) / 100;
+}
+
+TimedPhase ScaledPhase(const TimedPhase &phase, ExamTime time)
+{
+    TimedPhase scaled = phase;
+    if (time == ExamTime::Normal)
+        return scaled;
+    scaled.ticks = ScaledSeconds(phase.ticks, time);
+    scaled.clockStart = ClockText(ClockSeconds(phase.clockStart) + scaled.ticks - phase.ticks);
+    return scaled;
+}
+
+QString ClockText(int seconds)
+{
+    seconds = qMax(0, seconds);
+    return twoDigits(seconds / 60) + QLatin1Char(':') + twoDigits(seconds % 60);
+}
+
+QString StepDownLongClock(const QString &clock)
+{
+    return IsClock(clock) ? ClockText(ClockSeconds(clock) - 1) : clock;
+}
+
+QString TimeLeftCue(int ticks, int left)
+{
+    if (left == 30 && ticks > 60)
+        return cue::Time30;
+    if (left == 10 && ticks > 10)
+        return cue::Time10;
+    return {};
+}
+
+QString ClockAccessibleName(int page, const QString &clock)
+{
+    switch (page) {
+    case page::CountDown: return QStringLiteral("Be ready in %1 seconds").arg(CountDownValue(clock));
+    case page::Task1Prep:
+    case page::Task2Prep:
+    case page::Task3Prep: return QStringLiteral("Preparation: %1 left").arg(clock);
+    case page::Task1Rec:
+    case page::Task2Rec:
+    case page::Task3Rec: return QStringLiteral("Answer: %1 left").arg(clock);
+    default: return {};
+    }
+}
+
+std::pair<QString, QString> HeaderTimes13(ExamTime time)
+{
+    if (time == ExamTime::Normal)
+        return {header::Prep13, header::Answer13};
+    return {QStringLiteral("Preparation ") + ClockText(ScaledSeconds(90, time)),
+            QStringLiteral("Answer ") + ClockText(ScaledSeconds(120, time))};
+}
+
+std::pair<QString, QString> HeaderTimes2(ExamTime time)
+{
+    if (time == ExamTime::Normal)
+        return {header::Prep2, header::Answer2};
+    // The standard task 2 times with the longer preparation and six longer answer windows.
+    const int prep = 54 + ScaledSeconds(Task2PrepTicks, time) - Task2PrepTicks;
+    const int answer = 5 * 60 + 42 + 6 * (ScaledSeconds(Task2WindowTicks, time) - Task2WindowTicks);
+    return {QStringLiteral("Preparation ") + ClockText(prep), QStringLiteral("Answer ") + ClockText(answer)};
+}

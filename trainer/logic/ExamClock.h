@@ -5,6 +5,9 @@
 
 #include <QString>
 
+#include <array>
+#include <utility>
+
 // One second off a clock text "mm:ss". Only the seconds count down; "01:" turns into "00:59"
 // when the seconds reach 0 (01:01 becomes 00:59 within one step). "00:00" stays. A text that is
 // not of the form "mm:ss" is returned unchanged.
@@ -41,6 +44,10 @@ inline const QString Task1 = QStringLiteral("Task1.wav");
 inline const QString Task2 = QStringLiteral("Task2.wav");
 inline const QString Task3 = QStringLiteral("Task3.wav");
 inline const QString RecOn = QStringLiteral("RecOnSound.wav");
+// Time left in an answer: 30 s, 10 s, and the answer to the student's question (F2).
+inline const QString Time30 = QStringLiteral("Time30.wav");
+inline const QString Time10 = QStringLiteral("Time10.wav");
+inline const QString TimeAsked = QStringLiteral("TimeAsked.wav");
 } // namespace cue
 
 // The cue played when the count-down before step `numTask` shows 3: "Ready to Start.wav" before
@@ -76,6 +83,38 @@ QString Task2SoundFile(int numTask);
 // Header title while question k (1..6) is asked: "Task 2 Question k".
 QString Task2QuestionTitle(int question);
 
+// How long the phases of a run last: the standard times, or extended for students who are given
+// more time. Every preparation and answer phase (task 2's preparation and answer windows too)
+// lasts that many times as long, rounded to whole seconds; the count-downs keep their five
+// seconds and the task 2 recordings play as they are.
+enum class ExamTime { Normal, OneAndHalf, Double };
+struct ExamTimeOption {
+    ExamTime time;
+    int percent;     // the stored setting "ExamTime" and the answers' "Answers.json"
+    QString caption; // as offered to the student
+    QString mark;    // in the header band during the run (empty: nothing shown)
+};
+// "обычное", "увеличенное ×1,5", "увеличенное ×2", in that order.
+const std::array<ExamTimeOption, 3> &ExamTimeOptions();
+const ExamTimeOption &ExamTimeOptionOf(ExamTime time);
+// The option stored as `percent`; Normal for any other value.
+ExamTime ExamTimeFromPercent(int percent);
+// `seconds` at this time, rounded to whole seconds.
+int ScaledSeconds(int seconds, ExamTime time);
+// The phase as it runs at this time: its ticks scaled, its clock starting that much later.
+TimedPhase ScaledPhase(const TimedPhase &phase, ExamTime time);
+// "mm:ss" of a number of seconds (0 for less).
+QString ClockText(int seconds);
+// One second off a "mm:ss" clock of any length (the extended clocks start above 01:59):
+// 02:00 becomes 01:59, 00:00 stays. A text that is not a clock is returned unchanged.
+QString StepDownLongClock(const QString &clock);
+// The cue due in an answer phase of `ticks` ticks when `left` are left: Time30 in phases longer
+// than a minute, Time10 in every answer phase; empty otherwise.
+QString TimeLeftCue(int ticks, int left);
+// The accessible name of a page's clock: "Preparation: 01:27 left", "Answer: 01:27 left", the
+// count-down's "Be ready in 4 seconds"; empty for other pages.
+QString ClockAccessibleName(int page, const QString &clock);
+
 // Header band texts.
 namespace header {
 inline const QString Task1 = QStringLiteral("Task 1");
@@ -87,6 +126,10 @@ inline const QString Answer13 = QStringLiteral("Answer 02:00");
 inline const QString Prep2 = QStringLiteral("Preparation 00:54");
 inline const QString Answer2 = QStringLiteral("Answer 05:42");
 } // namespace header
+// The header's preparation and answer times of tasks 1 and 3, and of task 2, at this time
+// (Normal: the texts above).
+std::pair<QString, QString> HeaderTimes13(ExamTime time);
+std::pair<QString, QString> HeaderTimes2(ExamTime time);
 
 
 // Tick length of the count-down and phase timers in milliseconds: the value of the environment

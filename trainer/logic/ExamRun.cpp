@@ -41,8 +41,11 @@ void ExamRun::Stop()
 void ExamRun::Start()
 {
     NumTask = step::Task1Preparation;
-    m_view->ShowHeader(header::Task1, header::Prep13, header::Answer13);
+    const auto [prep, answer] = HeaderTimes13(Time);
+    m_view->ShowHeader(header::Task1, prep, answer);
     m_view->ShowHeaderTimes();
+    m_view->ShowTimeMark(ExamTimeOptionOf(Time).mark);
+    Facts.timePercent = ExamTimeOptionOf(Time).percent;
     m_soundFailureReported = false;
     Facts.task2WindowsMs.clear();
     KeepFacts();
@@ -88,9 +91,9 @@ void ExamRun::BeginStep()
     ++m_phaseSerial;
     if (NumTask == Task2Preparation().numTask) {
         m_view->ShowClockVisible(Task2Preparation().page, true);
-        BeginPhase(Task2Preparation());
+        BeginPhase(Scaled(Task2Preparation()));
     } else if (const TimedPhase *phase = FindTimedPhase(NumTask)) {
-        BeginPhase(*phase);
+        BeginPhase(Scaled(*phase));
     }
 }
 
@@ -108,9 +111,26 @@ void ExamRun::ShowPhaseGauge(int value)
 
 bool ExamRun::AdvancePhaseClock()
 {
-    ShowPhaseClock(StepDownClock(m_phaseClock));
+    // The standard clocks keep their own rule; the extended ones start above 01:59.
+    ShowPhaseClock(Time == ExamTime::Normal ? StepDownClock(m_phaseClock) : StepDownLongClock(m_phaseClock));
     ShowPhaseGauge(m_gaugeValue + 1);
     return m_gaugeValue >= m_gaugeMaximum;
+}
+
+void ExamRun::PlayTimeLeftCue()
+{
+    const QString name = TimeLeftCue(m_gaugeMaximum, m_gaugeMaximum - m_gaugeValue);
+    if (!name.isEmpty())
+        m_media->PlayCue(name, false);
+}
+
+void ExamRun::AnnounceTimeLeft()
+{
+    if (!m_timer4.isActive() || m_phasePage < 0 || NumTask == step::Task2Introduction
+        || NumTask == step::Task2Closing)
+        return;
+    m_media->PlayCue(cue::TimeAsked, false);
+    m_view->AnnounceClock(m_phasePage);
 }
 
 void ExamRun::BeginPhase(const TimedPhase &phase)
@@ -141,8 +161,11 @@ void ExamRun::Timer4Timer()
         m_timer4.stop();
         return;
     }
-    if (!AdvancePhaseClock())
+    if (!AdvancePhaseClock()) {
+        if (NumTask == step::Task1Answer || NumTask == step::Task3Answer)
+            PlayTimeLeftCue();
         return;
+    }
     switch (NumTask) {
     case step::Task1Preparation:
         EndPhase();
@@ -163,7 +186,8 @@ void ExamRun::EndTask1Answer()
     // The phase ends first: finishing the recording may let other events run.
     EndPhase();
     FinishAnswerRecording();
-    m_view->ShowHeader(header::Task2, header::Prep2, header::Answer2);
+    const auto [prep, answer] = HeaderTimes2(Time);
+    m_view->ShowHeader(header::Task2, prep, answer);
     StartCountDown(step::Task2Preparation);
 }
 
@@ -273,6 +297,8 @@ void ExamRun::Task2Tick()
     }
     if (AdvancePhaseClock())
         EndTask2Window();
+    else
+        PlayTimeLeftCue();
 }
 
 void ExamRun::StartTask2Introduction()
@@ -283,7 +309,7 @@ void ExamRun::StartTask2Introduction()
     // The introduction's bar follows the player; the clock is hidden and ready for the next run.
     ShowPhaseGauge(0);
     m_view->ShowClockVisible(m_phasePage, false);
-    ShowPhaseClock(Task2Preparation().clockStart);
+    ShowPhaseClock(Scaled(Task2Preparation()).clockStart);
     m_task2FileMs = 0;
     m_introPlaying = false;
     try {
@@ -308,10 +334,11 @@ void ExamRun::EndTask2Introduction()
     m_media->CloseIntroduction(); // nothing was recorded: nothing is saved
     Recording = false;
     EndPhase();
-    const TimedPhase &window = Task2Window();
+    const TimedPhase window = Scaled(Task2Window());
     NumTask = window.numTask;
     m_view->ShowClockVisible(Task2Preparation().page, true);
-    m_view->ShowHeader(Task2QuestionTitle(1), header::Prep2, header::Answer2);
+    const auto [prep, answer] = HeaderTimes2(Time);
+    m_view->ShowHeader(Task2QuestionTitle(1), prep, answer);
     m_media->PlayCue(window.startCue, false);
     m_phasePage = window.page;
     m_gaugeMaximum = window.ticks;
@@ -329,7 +356,7 @@ void ExamRun::EndTask2Introduction()
 
 void ExamRun::EndTask2Window()
 {
-    const TimedPhase &window = Task2Window();
+    const TimedPhase window = Scaled(Task2Window());
     EndPhase();
     // The answer window just ended. It began when its question had been played; a question
     // that played to the window's end left no time to answer.
@@ -386,6 +413,7 @@ void ExamRun::EndTask2Closing()
     FinishAnswerRecording(); // "Answer2.wav" is complete
     if (Facts.task2WindowsMs.size() == 6)
         KeepFacts();
-    m_view->ShowHeader(header::Task3, header::Prep13, header::Answer13);
+    const auto [prep, answer] = HeaderTimes13(Time);
+    m_view->ShowHeader(header::Task3, prep, answer);
     StartCountDown(step::Task3Preparation);
 }

@@ -25,6 +25,10 @@ public:
     virtual void ShowClock(int page, const QString &text) = 0;
     virtual void ShowClockVisible(int page, bool visible) = 0;
     virtual void ShowGauge(int page, int value, int maximum) = 0;
+    // The run's time in the header band: `mark` shown during the run, nothing when empty.
+    virtual void ShowTimeMark(const QString &mark) = 0;
+    // The student asked for the time left: the page's clock tells it to assistive technology.
+    virtual void AnnounceClock(int page) = 0;
     // Asks whether the answer should end now; true for Yes. The run goes on while it asks.
     virtual bool ConfirmEndAnswer(const QString &question) = 0;
     // A sound of task 2 cannot be played (once a run); shown after the current tick so that the
@@ -52,6 +56,9 @@ public:
     // complete.
     feedback::AnswerFacts Facts;
 
+    // How long the phases last; set before Start and kept for the whole run.
+    ExamTime Time = ExamTime::Normal;
+
     // The run's state. Only the run writes it; the window and the tests read it.
     step::Step NumTask = step::None; // the step of the run (kept during the count-down before it)
     bool StartTest = false; // from the beginning of step 1 to the finish page (or a cancel)
@@ -73,6 +80,9 @@ public:
     // "End Answer" on the answer page of step 2 or 13: asks, and on Yes ends the answer, unless
     // its phase has ended meanwhile.
     void EndAnswer(step::Step step);
+    // The student asks for the time left (F2): a cue, and the clock of the running phase tells
+    // it to assistive technology. Nothing outside a phase.
+    void AnnounceTimeLeft();
     // Ends the running phase: its timer stops and a confirmation asked during it is void.
     void EndPhase();
     // Stops both timers (a cancelled run must not go on).
@@ -91,6 +101,8 @@ public:
 private:
     void BeginStep(); // end of a count-down: the step NumTask begins
     void BeginPhase(const TimedPhase &phase);
+    TimedPhase Scaled(const TimedPhase &phase) const { return ScaledPhase(phase, Time); }
+    void PlayTimeLeftCue(); // in an answer phase, 30 and 10 ticks before its end
     void ShowPhaseClock(const QString &text);
     void ShowPhaseGauge(int value);
     bool AdvancePhaseClock(); // one tick off the clock and onto the gauge; true when it is full

@@ -15,6 +15,8 @@ inline const QString VerUpdate = QStringLiteral("VerUpdate");
 inline const QString DefineUpdate = QStringLiteral("DefineUpdate");
 inline const QString Music = QStringLiteral("Music");
 inline const QString RootDir = QStringLiteral("RootDir");
+// The run's time in percent of the standard: 100, 150 or 200 (extended time).
+inline const QString ExamTime = QStringLiteral("ExamTime");
 
 // Section "install": what the installation sets.
 inline const QString Install = QStringLiteral("install");

@@ -113,3 +113,62 @@ TEST(ExamClock, TickLengthFromEnvironment)
     const EnvOverride unset("ORVIK_TICK_MS", QByteArray());
     EXPECT_EQ(ExamTickMs(), 1000);
 }
+
+// Extended time: one table gives every phase's length; clocks above 01:59 count down whole
+// minutes; the header's times and the stored choice follow it.
+TEST(ExamClock, ExtendedTimeTable)
+{
+    struct Row { ExamTime time; int percent; int steps[4]; QString clocks[4]; int task2Prep, task2Window;
+                 QString header13, header2; };
+    const Row rows[] = {
+        {ExamTime::Normal, 100, {90, 120, 90, 120}, {"01:30", "01:59", "01:30", "01:59"}, 20, 40,
+         "Preparation 01:30 Answer 02:00", "Preparation 00:54 Answer 05:42"},
+        {ExamTime::OneAndHalf, 150, {135, 180, 135, 180}, {"02:15", "02:59", "02:15", "02:59"}, 30, 60,
+         "Preparation 02:15 Answer 03:00", "Preparation 01:04 Answer 07:42"},
+        {ExamTime::Double, 200, {180, 240, 180, 240}, {"03:00", "03:59", "03:00", "03:59"}, 40, 80,
+         "Preparation 03:00 Answer 04:00", "Preparation 01:14 Answer 09:42"},
+    };
+    const int steps[] = {1, 2, 12, 13};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.percent);
+        EXPECT_EQ(ExamTimeFromPercent(row.percent), row.time);
+        EXPECT_EQ(ExamTimeOptionOf(row.time).percent, row.percent);
+        for (int i = 0; i < 4; ++i) {
+            const TimedPhase phase = ScaledPhase(*FindTimedPhase(steps[i]), row.time);
+            EXPECT_EQ(phase.ticks, row.steps[i]) << steps[i];
+            EXPECT_EQ(phase.clockStart, row.clocks[i]) << steps[i];
+        }
+        EXPECT_EQ(ScaledPhase(Task2Preparation(), row.time).ticks, row.task2Prep);
+        EXPECT_EQ(ScaledPhase(Task2Window(), row.time).ticks, row.task2Window);
+        const auto [prep13, answer13] = HeaderTimes13(row.time);
+        const auto [prep2, answer2] = HeaderTimes2(row.time);
+        EXPECT_EQ(prep13 + QLatin1Char(' ') + answer13, row.header13);
+        EXPECT_EQ(prep2 + QLatin1Char(' ') + answer2, row.header2);
+    }
+    for (int other : {0, 99, 125, 300, -150})
+        EXPECT_EQ(ExamTimeFromPercent(other), ExamTime::Normal) << other;
+    // Rounded to whole seconds.
+    EXPECT_EQ(ScaledSeconds(25, ExamTime::OneAndHalf), 38);
+
+    // The long clock: every second shown, down to 00:00.
+    const std::map<QString, QString> steps2{{"03:59", "03:58"}, {"02:00", "01:59"}, {"01:00", "00:59"},
+                                            {"00:01", "00:00"}, {"00:00", "00:00"}, {"x", "x"}};
+    for (const auto &[before, after] : steps2)
+        EXPECT_EQ(StepDownLongClock(before), after) << before.toStdString();
+}
+
+// The cues before an answer's end, and what the clocks tell a screen reader.
+TEST(ExamClock, TimeLeftCuesAndClockNames)
+{
+    struct Case { int ticks, left; QString cue; };
+    const Case cases[] = {
+        {120, 30, cue::Time30}, {120, 10, cue::Time10}, {120, 31, ""}, {120, 0, ""},
+        {40, 30, ""}, {40, 10, cue::Time10}, {60, 30, ""}, {80, 30, cue::Time30},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(TimeLeftCue(c.ticks, c.left), c.cue) << c.ticks << " " << c.left;
+    EXPECT_EQ(ClockAccessibleName(page::Task1Prep, "01:27"), QStringLiteral("Preparation: 01:27 left"));
+    EXPECT_EQ(ClockAccessibleName(page::Task3Rec, "00:09"), QStringLiteral("Answer: 00:09 left"));
+    EXPECT_EQ(ClockAccessibleName(page::CountDown, "04"), QStringLiteral("Be ready in 4 seconds"));
+    EXPECT_TRUE(ClockAccessibleName(page::Start, "01:00").isEmpty());
+}

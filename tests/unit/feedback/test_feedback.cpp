@@ -188,12 +188,27 @@ TEST(AnswerFacts, RoundTripAndDamage)
     AnswerFacts facts{QStringLiteral("Вариант 0"), QStringLiteral("How do bees tell each other?"), {}};
     for (int w = 0; w < 6; ++w)
         facts.task2WindowsMs.emplace_back(w * 50000 + 10000, w * 50000 + 50000);
+    facts.timePercent = 150;
     ASSERT_TRUE(WriteAnswerFacts(scratch.root(), facts));
     const auto back = ReadAnswerFacts(scratch.root());
     ASSERT_TRUE(back);
     EXPECT_EQ(back->variant, facts.variant);
     EXPECT_EQ(back->readingText, facts.readingText);
     EXPECT_EQ(back->task2WindowsMs, facts.task2WindowsMs);
+    EXPECT_EQ(back->timePercent, 150);
+    EXPECT_EQ(ExamTimeText(back->timePercent), QStringLiteral("увеличенное ×1,5"));
+
+    // The run's time: only the known values; a folder from before the choice ran at the standard time.
+    const std::pair<const char *, int> times[] = {
+        {R"({"time_percent":200})", 200}, {R"({})", 100}, {R"({"time_percent":175})", 100},
+        {R"({"time_percent":"150"})", 100}, {R"({"time_percent":-1e300})", 100},
+    };
+    for (const auto &[json, percent] : times) {
+        WriteFileBytes(scratch.root() + QStringLiteral("/Answers.json"), json);
+        const auto read = ReadAnswerFacts(scratch.root());
+        ASSERT_TRUE(read) << json;
+        EXPECT_EQ(read->timePercent, percent) << json;
+    }
 
     WriteFileBytes(scratch.root() + QStringLiteral("/Answers.json"), "not json");
     EXPECT_FALSE(ReadAnswerFacts(scratch.root()));
@@ -254,6 +269,25 @@ TEST(RecordFigures, MissingRecogniserIsExplainedOnce)
     EXPECT_TRUE(figures.monologue.note.contains(QStringLiteral("см. ответ 1")));
 }
 
+// A monologue of 150 s keeps within the time of a run with extended time only.
+TEST(RecordFigures, ExtendedTimeLengthensTheTimeLimits)
+{
+    EnvOverride noModule("ORVIK_SPEECH_MODULE", QByteArray("/nonexistent/liborvik_speech.so"));
+    for (const int percent : {100, 150}) {
+        ScratchEnvironment scratch;
+        AnswerFacts facts;
+        facts.timePercent = percent;
+        ASSERT_TRUE(WriteAnswerFacts(scratch.root(), facts));
+        std::vector<std::pair<double, double>> speech; // phrases of 4 s up to 150 s
+        for (double t = 1; t < 150; t += 5)
+            speech.emplace_back(t, t + 4);
+        WriteAnswer(scratch.root(), 3, Tones(155, speech));
+        const RecordFigures figures = AnalyseRecord(scratch.root());
+        EXPECT_EQ(figures.timePercent, percent);
+        EXPECT_EQ(figures.monologue.withinTime, percent == 150) << percent;
+    }
+}
+
 TEST(RecordFigures, NoWindowsKeptIsANoteNotAGuess)
 {
     ScratchEnvironment scratch;
@@ -294,6 +328,7 @@ TEST(RecordFigures, JsonRoundTrip)
     f.monologue.note = QStringLiteral("<примечание>");
     f.monologue.longestPauseS = 3.5;
     f.monologue.approxWords = 200;
+    f.timePercent = 150;
     const QJsonObject json = ToJson(f);
     const auto back = FromJson(QJsonDocument::fromJson(QJsonDocument(json).toJson()).object());
     ASSERT_TRUE(back);

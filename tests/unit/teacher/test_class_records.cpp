@@ -156,10 +156,13 @@ TEST(TableCells, FiguresAndMissingValues)
     } cases[] = {
         {ColDate, "05_09_2024"}, {ColStudent, "Иванов Иван"}, {ColLength1, "61.2"}, {ColTalk1, "40.0"},
         {ColLength3, "—"}, {ColReadShare, "87"}, {ColReadPace, "100"}, {ColEmptyAnswers, "2"},
-        {ColMonologue, "—"},
+        {ColMonologue, "—"}, {ColExamTime, "обычное"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(CellText(row, c.column), QString::fromUtf8(c.text)) << c.column;
+    // A run with extended time says so.
+    f.timePercent = 200;
+    EXPECT_EQ(CellText(Row("05_09_2024", "9А", "Иванов Иван", f), ColExamTime), QStringLiteral("увеличенное ×2"));
     // Before the figures are known the figure cells are empty.
     EXPECT_EQ(CellText(Row("05_09_2024", "9А", "Иванов Иван"), ColLength1), QString());
 }
