@@ -409,6 +409,7 @@ void TForm1::Button2Click()
 {
     Playback.StopMelodyPreview();
     IniWriteString(SettingsFile(), settings::Options, settings::Music, Playback.ChosenMelody());
+    ShowStoredExamTime();
     ui.PageControl1->setCurrentIndex(page::Instr);
 }
 

@@ -193,7 +193,9 @@ public:
 
     // ---- Examination run (MainExam.cpp) ----
     void InitExamPages(); // the run's view and media, its timers
-    void InitExamTimeChoice(); // the run's time on the instructions page, from and to the settings
+    void InitExamTimeChoice(); // the run's time on the instructions page, written to the settings
+    ExamTime StoredExamTime() const; // the setting "ExamTime"
+    void ShowStoredExamTime();       // the instructions page's box shows the setting
 
     // The run's pages and the header band, the view of Exam.
     ExamPages RunPages;

@@ -130,16 +130,23 @@ void TForm1::InitExamPages()
 void TForm1::InitExamTimeChoice()
 {
     QComboBox *box = page4.ComboBoxExamTime;
-    const ExamTime stored = ExamTimeFromPercent(
-        IniReadInteger(SettingsFile(), settings::Options, settings::ExamTime, ExamTimeOptionOf(ExamTime::Normal).percent));
-    for (const ExamTimeOption &option : ExamTimeOptions()) {
+    for (const ExamTimeOption &option : ExamTimeOptions())
         box->addItem(option.caption, option.percent);
-        if (option.time == stored)
-            box->setCurrentIndex(box->count() - 1);
-    }
     connect(box, &QComboBox::activated, this, [this, box] {
         IniWriteString(SettingsFile(), settings::Options, settings::ExamTime, box->currentData().toString());
     });
+}
+
+ExamTime TForm1::StoredExamTime() const
+{
+    return ExamTimeFromPercent(IniReadInteger(SettingsFile(), settings::Options, settings::ExamTime,
+                                              ExamTimeOptionOf(ExamTime::Normal).percent));
+}
+
+void TForm1::ShowStoredExamTime()
+{
+    QComboBox *box = page4.ComboBoxExamTime;
+    box->setCurrentIndex(qMax(0, box->findData(ExamTimeOptionOf(StoredExamTime()).percent)));
 }
 
 void TForm1::SetExamMedia(std::unique_ptr<ExamMedia> media)
@@ -210,7 +217,7 @@ void TForm1::Button12Click()
     Exam.RecordFolder = RecDir;
     Exam.SoundFolder = tmp;
     Exam.Facts = {key, content.ReadingText, {}};
-    Exam.Time = ExamTimeFromPercent(page4.ComboBoxExamTime->currentData().toInt());
+    Exam.Time = StoredExamTime();
     Exam.Start();
 }
 

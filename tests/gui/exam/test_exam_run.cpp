@@ -3,15 +3,18 @@
 // of them. The pages, clocks, bars, header and boxes are the window's own.
 #include "Main.h"
 
+#include "AnswerFacts.h"
 #include "Ansi.h"
 #include "Archive.h"
 #include "ExamClock.h"
 #include "ExamTicker.h"
 #include "TestSupport.h"
+#include "Tolmira.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QShortcut>
 #include <QTextDocument>
 #include <gtest/gtest.h>
 
@@ -362,4 +365,50 @@ TEST_F(ExamRunWindow, UnopenableTask2SoundsKeepTheTiming)
     };
     EXPECT_EQ(picked, expected);
     EXPECT_EQ(last, 712);
+}
+
+// Extended time, chosen on the instructions page: stored in the settings and read back by the next
+// window, it lengthens the run, marks the header, is kept with the answers and named on the finish
+// page; the clocks tell a screen reader the time left, and F2 asks for it with a cue.
+TEST_F(ExamRunWindow, ExtendedTimeFromTheInstructionsPage)
+{
+    QComboBox *choice = form->page4.ComboBoxExamTime;
+    ASSERT_EQ(choice->count(), 3);
+    EXPECT_EQ(choice->currentText(), QStringLiteral("обычное"));
+    choice->setCurrentIndex(1);
+    emit choice->activated(1);
+    EXPECT_EQ(IniReadString(env.dataFolder() + QStringLiteral("setting.ini"), QStringLiteral("options"),
+                            QStringLiteral("ExamTime"), QString()),
+              QStringLiteral("150"));
+    // A new window shows the stored choice when the student reaches the instructions page.
+    TForm1 next;
+    next.Button2Click();
+    EXPECT_EQ(next.page4.ComboBoxExamTime->currentText(), QStringLiteral("увеличенное ×1,5"));
+    choice->setCurrentIndex(0); // the run takes the stored setting, not what a box shows
+
+    Start();
+    QLabel *mark = form->ui.Panel1->findChild<QLabel *>(QStringLiteral("LabelExamTime"));
+    ASSERT_TRUE(mark);
+    EXPECT_FALSE(mark->isHidden());
+    EXPECT_EQ(mark->text(), QStringLiteral("Время ×1,5"));
+    EXPECT_EQ(form->ui.Label119->text(), QStringLiteral("Preparation 02:15"));
+    TickUntil(6 + 3);
+    EXPECT_EQ(form->RunPages.page10.Label36->text(), QStringLiteral("02:12"));
+    EXPECT_EQ(form->RunPages.page10.Label36->accessibleName(), QStringLiteral("Preparation: 02:12 left"));
+    EXPECT_EQ(form->RunPages.page10.Gauge2->maximum(), 135);
+    QShortcut *timeLeft = nullptr;
+    for (QShortcut *shortcut : form->findChildren<QShortcut *>())
+        if (shortcut->key() == QKeySequence(Qt::Key_F2))
+            timeLeft = shortcut;
+    ASSERT_TRUE(timeLeft);
+    emit timeLeft->activated();
+    EXPECT_EQ(LogOf({"cue TimeAsked.wav"}), std::vector<QString>{"9 cue TimeAsked.wav"});
+
+    ASSERT_GT(TickUntilEvent(QStringLiteral("finish page")), 0);
+    form->ShowFinishPage(); // the fake media only write it down
+    EXPECT_TRUE(mark->isHidden());
+    EXPECT_EQ(form->Playback.finish.Label94->text(), QStringLiteral("Вы можете прослушать свои ответы. Время ×1,5."));
+    const auto facts = feedback::ReadAnswerFacts(StudentFolder());
+    ASSERT_TRUE(facts);
+    EXPECT_EQ(facts->timePercent, 150);
 }
