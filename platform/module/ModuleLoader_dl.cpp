@@ -53,13 +53,14 @@ QString Module::Path() const
     if (!over.isEmpty())
         return over;
     // The binary that holds this code: a shared library by its path, the program (named as it
-    // was started, maybe without a folder) by /proc/self/exe.
+    // was started, maybe without a folder, maybe through a link such as /usr/bin/orvik-oge) by
+    // /proc/self/exe. Links are resolved: the modules lie beside the real binary.
     QString self;
     Dl_info info{};
     static const int anchor = 0;
     if (dladdr(&anchor, &info) && info.dli_fname)
-        self = QFile::decodeName(info.dli_fname);
-    if (!QFileInfo(self).isAbsolute())
+        self = QFileInfo(QFile::decodeName(info.dli_fname)).canonicalFilePath();
+    if (self.isEmpty() || !QFileInfo(self).isAbsolute())
         self = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
     const QString name = QString::fromUtf8(fileName_);
     if (self.isEmpty())
