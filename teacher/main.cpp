@@ -5,6 +5,7 @@
 #include "TeacherWindow.h"
 
 #include <QCommandLineParser>
+#include <QDir>
 
 #include <memory>
 
@@ -24,7 +25,8 @@ int main(int argc, char *argv[])
     auto window = std::make_unique<teacher::TeacherWindow>(teacher::FeedbackFiguresSource());
     window->show();
     const QStringList folders = parser.positionalArguments();
-    window->OpenRecords(folders.isEmpty() ? teacher::DefaultRecordsRoot() : folders.first());
+    // Resolved once: a relative folder names the same records wherever the program's work goes.
+    window->OpenRecords(folders.isEmpty() ? teacher::DefaultRecordsRoot() : QDir(folders.first()).absolutePath());
     const int result = app.exec();
     // As in the trainer: the window (its player, and the worker after the record it is on) goes
     // first, and the process ends without the media library's exit-time teardown.

@@ -261,7 +261,7 @@ DeletionPlan PlanDeletion(const QString &root, const QString &date, const QStrin
     QStringList levels{date};
     if (!className.isEmpty())
         levels << className;
-    const QString cleanRoot = QDir::cleanPath(root);
+    const QString cleanRoot = QDir::cleanPath(QDir(root).absolutePath()); // a relative root too
     const QFileInfo rootInfo(cleanRoot);
     bool plain = std::all_of(levels.begin(), levels.end(), IsPlainName);
     if (!plain || !rootInfo.isDir() || !RealFolderChain(cleanRoot, levels)) {
@@ -297,7 +297,7 @@ QStringList DeleteRecords(const QString &root, const DeletionPlan &plan)
 {
     if (plan.folder.isEmpty())
         return {};
-    const QString cleanRoot = QDir::cleanPath(root);
+    const QString cleanRoot = QDir::cleanPath(QDir(root).absolutePath()); // a relative root too
     const QString relative = QDir(cleanRoot).relativeFilePath(plan.folder);
     const QStringList levels = relative.split(QLatin1Char('/'));
     // Checked again: the tree may have changed since the confirmation.

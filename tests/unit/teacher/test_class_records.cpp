@@ -245,6 +245,22 @@ TEST(Deletion, PlanCountsStudentsAndFiles)
     EXPECT_TRUE(QFileInfo::exists(dir.path() + "/05_09_2024/9Б/Орлова Ольга/Answer1.wav"));
 }
 
+// A records root given as a relative path (orvik-oge-teacher Records) is the same root.
+TEST(Deletion, RelativeRootIsTheSameRoot)
+{
+    QTemporaryDir dir;
+    MakeStudents(dir.path(), {"05_09_2024/9А/Иванов Иван"});
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(QFileInfo(dir.path()).absolutePath()));
+    const QString relative = QFileInfo(dir.path()).fileName();
+    const DeletionPlan plan = PlanDeletion(relative, "05_09_2024", "9А");
+    EXPECT_TRUE(plan.refusal.isEmpty()) << plan.refusal.toStdString();
+    EXPECT_EQ(plan.students, 1);
+    EXPECT_TRUE(DeleteRecords(relative, plan).isEmpty());
+    QDir::setCurrent(before);
+    EXPECT_FALSE(QFileInfo::exists(dir.path() + "/05_09_2024/9А"));
+}
+
 TEST(Deletion, RefusedOutsideTheRootAndThroughLinks)
 {
     QTemporaryDir dir, outside;
