@@ -347,8 +347,10 @@ bool TForm1::FormCloseQuery()
         return true;
     ++m_runSerial;
     Exam.Cancel(); // the cancelled run takes no further step; its recording ends
-    // Only a student folder that this run made inside the records root is ever deleted.
-    RemoveCreatedRecordFolder(RecordsRoot(), RecDir);
+    // Only a student folder that this run made inside the records root is ever deleted, and
+    // never one whose answer stopped on a full disk: that run was not abandoned.
+    if (!m_keepRunFolder)
+        RemoveCreatedRecordFolder(RecordsRoot(), RecDir);
     return true;
 }
 

@@ -193,6 +193,7 @@ public:
 
     // ---- Examination run (MainExam.cpp) ----
     void InitExamPages(); // the run's view and media, its timers
+    void AnswerRecordingFailed(const QString &why, bool diskFull);
     void InitExamTimeChoice(); // the run's time on the instructions page, written to the settings
     ExamTime StoredExamTime() const; // the setting "ExamTime"
     void ShowStoredExamTime();       // the instructions page's box shows the setting
@@ -214,6 +215,7 @@ public:
 
 private:
     quint64 m_runSerial = 0;       // changes whenever a run starts or ends
+    bool m_keepRunFolder = false;  // an answer of this run failed on the disk: a cancel keeps it
 
 public:
     // ---- end MainExam.cpp ----

@@ -122,9 +122,23 @@ void TForm1::InitExamPages()
     // The run's pages themselves are set up with the other hidden pages (SetUpHiddenPages).
     Exam.SetView(&RunPages);
     Exam.SetMedia(std::make_unique<WindowExamMedia>(this));
+    connect(Playback.MediaPlayer2, &audio::MediaPlayer::RecordingFailed, this, &TForm1::AnswerRecordingFailed);
     // F2: the time left of the running phase (a cue, and its clock read out).
     auto *timeLeft = new QShortcut(QKeySequence(Qt::Key_F2), this);
     connect(timeLeft, &QShortcut::activated, this, [this] { Exam.AnnounceTimeLeft(); });
+}
+
+void TForm1::AnswerRecordingFailed(const QString &why, bool diskFull)
+{
+    // The recorder has stopped and kept what it recorded; the run goes on (its next answers may
+    // record again once there is space), and a cancel of this run keeps the folder.
+    m_keepRunFolder = true;
+    ShowMessageBox(this, ApplicationTitle(),
+                   QStringLiteral("Запись ответа остановлена. %1.\nЗаписанная часть ответа сохранена.%2")
+                       .arg(why, diskFull ? QStringLiteral("\nЭкзамен продолжается. Освободите место на диске, "
+                                                           "чтобы записались следующие ответы.")
+                                          : QStringLiteral("\nЭкзамен продолжается.")),
+                   MsgIcon::Warning);
 }
 
 void TForm1::InitExamTimeChoice()
@@ -214,6 +228,7 @@ void TForm1::Button12Click()
 
     // 3. Step 1 and the task 1 header, then the count-down.
     ++m_runSerial;
+    m_keepRunFolder = false;
     Exam.RecordFolder = RecDir;
     Exam.SoundFolder = tmp;
     Exam.Facts = {key, content.ReadingText, {}};

@@ -299,8 +299,32 @@ void MediaPlayer::DrainCapture()
         const qint64 n = m_capture->read(m_readBuffer.data(), m_readBuffer.size());
         if (n <= 0)
             break;
-        m_writer.Append(m_readBuffer.constData(), n);
+        try {
+            m_writer.Append(m_readBuffer.constData(), n);
+        } catch (const WavFileError &error) {
+            FailRecording(error);
+            return;
+        }
     }
+}
+
+void MediaPlayer::FailRecording(const WavFileError &error)
+{
+    // The capture stops; the sizes in the header are made to cover what reached the file.
+    if (m_capture)
+        disconnect(m_capture, nullptr, this, nullptr);
+    if (m_source)
+        m_source->Stop();
+    m_capture = nullptr;
+    m_source.reset();
+    try {
+        m_writer.Finish();
+    } catch (const OrvikError &) {
+        // The header's sizes were written at least every quarter second: the file stays readable.
+    }
+    QMetaObject::invokeMethod(
+        this, [this, message = error.message(), full = error.diskFull()] { emit RecordingFailed(message, full); },
+        Qt::QueuedConnection);
 }
 
 void MediaPlayer::StopCapture()

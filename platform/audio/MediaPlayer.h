@@ -74,8 +74,13 @@ signals:
     // The playback reached the end of the media (not sent on Stop, Close or a seek); the
     // position then equals the length until the next command.
     void EndOfMedia();
+    // The recording could not be written on (a full disk): it has stopped, and what reached the
+    // file stays there as a valid WAV file. Sent once, after the capture's handler has returned;
+    // Save and Close then keep the file and raise nothing for it.
+    void RecordingFailed(const QString &message, bool diskFull);
 
 private:
+    void FailRecording(const WavFileError &error);
     void EnsurePlayer();
     void RequireOpen(const char *command) const;
     void EnsureLoaded();

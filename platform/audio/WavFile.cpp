@@ -140,7 +140,7 @@ void WavWriter::Write(const char *data, qint64 size)
     try {
         m_file.Append(data, size);
     } catch (const files::DurableFileError &e) {
-        throw WavFileError(QStringLiteral("Не удалось записать файл %1: %2").arg(m_path, e.message()));
+        throw WavFileError(QStringLiteral("Не удалось записать файл %1: %2").arg(m_path, e.message()), e.diskFull());
     }
 }
 

@@ -13,7 +13,12 @@ namespace audio {
 // A WAV file that cannot be created, written or read.
 class WavFileError : public OrvikError {
 public:
-    using OrvikError::OrvikError;
+    explicit WavFileError(const QString &message, bool diskFull = false) : OrvikError(message), m_diskFull(diskFull) {}
+    // The disk (or the account's quota, or the file size limit) is full.
+    bool diskFull() const { return m_diskFull; }
+
+private:
+    bool m_diskFull;
 };
 
 struct PcmFormat {

@@ -9,10 +9,18 @@
 
 namespace files {
 
-// A file that cannot be opened, written or read; the message is the system's reason.
+// A file that cannot be opened, written or read; the message is the system's reason (in Russian
+// for the reasons a user can act on). `diskFull`: no space or quota left, or the file size limit.
 class DurableFileError : public OrvikError {
 public:
-    using OrvikError::OrvikError;
+    explicit DurableFileError(const QString &message, bool diskFull = false)
+        : OrvikError(message), m_diskFull(diskFull)
+    {
+    }
+    bool diskFull() const { return m_diskFull; }
+
+private:
+    bool m_diskFull;
 };
 
 class DurableFile {

@@ -14,7 +14,18 @@ namespace files {
 
 namespace {
 
-DurableFileError SystemError() { return DurableFileError(QString::fromLocal8Bit(std::strerror(errno))); }
+DurableFileError SystemError()
+{
+    switch (errno) {
+    case ENOSPC: return DurableFileError(QStringLiteral("на диске нет свободного места"), true);
+    case EDQUOT: return DurableFileError(QStringLiteral("исчерпана дисковая квота"), true);
+    case EFBIG: return DurableFileError(QStringLiteral("превышен допустимый размер файла"), true);
+    case EACCES:
+    case EPERM: return DurableFileError(QStringLiteral("нет прав доступа"));
+    case EROFS: return DurableFileError(QStringLiteral("диск доступен только для чтения"));
+    default: return DurableFileError(QString::fromLocal8Bit(std::strerror(errno)));
+    }
+}
 
 // open(2) for a path of any length: paths longer than PATH_MAX are opened component by
 // component relative to their folders.

@@ -13,6 +13,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
+
 using audio::MediaMode;
 using audio::MediaPlayer;
 
@@ -96,6 +99,54 @@ TEST(Recorder, FinishingRightAfterStartingGivesAValidFile)
     EXPECT_EQ(info.dataOffset, 44);
     EXPECT_EQ(QFileInfo(answer).size(), 44 + info.dataBytes);
     EXPECT_GE(GetWaveLength(answer), 0);
+}
+
+// A disk that fills during an answer (here the file size limit, which fails a write as a full
+// disk does): the recording stops once, says why in Russian, and what was recorded stays in a
+// valid file that Stop, Save and Close keep without raising.
+TEST(Recorder, FullDiskKeepsWhatWasRecordedAndSaysSo)
+{
+    QTemporaryDir dir;
+    const QString answer = dir.filePath("Answer1.wav");
+    audio::WriteWavFile(answer, audio::AnswerFormat(), QByteArray(44, '\0'));
+    const QString tone = dir.filePath("tone.wav");
+    rig::MakeTone(tone, 3);
+    MediaPlayer recorder;
+    QStringList failures;
+    bool diskFull = false;
+    QObject::connect(&recorder, &MediaPlayer::RecordingFailed, [&](const QString &message, bool full) {
+        failures << message;
+        diskFull = full;
+    });
+    constexpr rlim_t kLimit = 40000; // under a second of answer
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = kLimit;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    recorder.FileName = answer;
+    recorder.Open();
+    recorder.StartRecording();
+    auto player = rig::StartFeedingMicrophone(tone);
+    rig::PumpUntil([&] { return !failures.isEmpty(); }, 15000);
+    rig::Pump(500);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    player->waitForFinished(10000);
+
+    ASSERT_EQ(failures.size(), 1) << "reported once";
+    EXPECT_TRUE(diskFull);
+    EXPECT_TRUE(failures[0].contains(QStringLiteral("превышен допустимый размер файла"))) << failures[0].toStdString();
+    EXPECT_NO_THROW({
+        recorder.Stop();
+        recorder.Save();
+        recorder.Close();
+    });
+    const audio::WavInfo info = audio::ReadWavInfo(answer);
+    EXPECT_GT(info.durationMs(), 500);
+    EXPECT_LE(44 + info.dataBytes, qint64(kLimit));
+    EXPECT_GT(rig::Rms(audio::ReadWavSamples(answer)), 0.02);
 }
 
 TEST(Recorder, AnswerUnderAVeryLongPath)

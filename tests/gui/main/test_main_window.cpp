@@ -1,6 +1,7 @@
 // The main window without showing it: identification rule, Enter, wizard order, closing during
 // a run, finish page, "Завершить", record folder and the desktop opener.
 #include "FirstPaint.h"
+#include "MediaPlayer.h"
 #include "MainTestSupport.h"
 #include "Records.h"
 #include "Tolmira.h"
@@ -378,6 +379,31 @@ TEST_F(MainWindowTest, CloseDuringRunAsksAndYesDeletesOnlyTheStudentFolder)
     EXPECT_FALSE(QFileInfo::exists(classFolder + QStringLiteral("/X Y")));
     EXPECT_TRUE(QFileInfo(classFolder).isDir());
     EXPECT_TRUE(QFileInfo::exists(classFolder + QStringLiteral("/Other Student/Answer1.wav")));
+}
+
+// An answer that stopped on a full disk: the student is told in Russian that what was recorded is
+// kept, and cancelling that run keeps the folder.
+TEST_F(MainWindowTest, AnswerStoppedOnAFullDiskIsKeptWhenTheRunIsCancelled)
+{
+    form->page0.Edit1->setText(QStringLiteral("X"));
+    form->page0.Edit2->setText(QStringLiteral("Y"));
+    form->page0.Edit3->setText(QStringLiteral("9А"));
+    QString error;
+    ASSERT_TRUE(form->CreateRecDir(&error)) << error.toStdString();
+    WriteFileBytes(form->RecDir + QStringLiteral("Answer1.wav"), "RIFF");
+    form->Exam.StartTest = true;
+    emit form->Playback.MediaPlayer2->RecordingFailed(
+        QStringLiteral("Не удалось записать файл Answer1.wav: на диске нет свободного места"), true);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_TRUE(boxes.boxes[0].text.contains(QStringLiteral("на диске нет свободного места")));
+    EXPECT_TRUE(boxes.boxes[0].text.contains(QStringLiteral("Записанная часть ответа сохранена")));
+    EXPECT_TRUE(boxes.boxes[0].text.contains(QStringLiteral("Экзамен продолжается")));
+
+    boxes.answers = {MsgResult::Yes};
+    QCloseEvent yes;
+    QCoreApplication::sendEvent(form.get(), &yes);
+    EXPECT_TRUE(yes.isAccepted());
+    EXPECT_TRUE(QFileInfo::exists(form->RecDir + QStringLiteral("Answer1.wav")));
 }
 
 TEST_F(MainWindowTest, CancelledRunNeverDeletesOutsideTheRecordsRoot)
