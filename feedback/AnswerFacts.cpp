@@ -1,5 +1,6 @@
 #include "AnswerFacts.h"
 
+#include "DurableFile.h"
 #include "FilesReplace.h"
 
 #include <QDir>
@@ -28,10 +29,14 @@ QString AnswerFactsName() { return QStringLiteral("Answers.json"); }
 
 std::optional<AnswerFacts> ReadAnswerFacts(const QString &recordFolder)
 {
-    QFile file(QDir(recordFolder).filePath(AnswerFactsName()));
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxFactsBytes)
+    QByteArray bytes;
+    try {
+        // A regular file of the folder itself, never a link or a pipe, within the cap.
+        bytes = files::ReadWholeFile(QDir(recordFolder).filePath(AnswerFactsName()), kMaxFactsBytes, false);
+    } catch (const files::DurableFileError &) {
         return std::nullopt;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    }
+    const QJsonDocument document = QJsonDocument::fromJson(bytes);
     if (!document.isObject())
         return std::nullopt;
     const QJsonObject object = document.object();

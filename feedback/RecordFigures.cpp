@@ -1,6 +1,7 @@
 #include "RecordFigures.h"
 
 #include "AnswerFacts.h"
+#include "DurableFile.h"
 #include "FilesReplace.h"
 #include "Reading.h"
 #include "SpeechActivity.h"
@@ -24,6 +25,7 @@ constexpr double kMonologueLimitS = 120.0;
 constexpr double kEmptyAnswerS = 1.0;
 constexpr int kFiguresFormat = 1;
 constexpr qint64 kMaxFiguresBytes = 4 * 1024 * 1024;
+const QString kTooLargeProblem = QStringLiteral("слишком большой файл");
 
 QString AnswerPath(const QString &folder, int k)
 {
@@ -38,13 +40,15 @@ struct LoadedAnswer {
     SpeechAnalysis speech;
 };
 
-std::optional<LoadedAnswer> LoadAnswer(const QString &path, AnswerFigures &figures)
+std::optional<LoadedAnswer> LoadAnswer(const QString &path, AnswerFigures &figures, QString &problem)
 {
     if (!QFileInfo::exists(path))
         return std::nullopt;
     try {
+        // Only a regular file of the folder itself, never through a link, and no larger than an
+        // answer can be (a folder may come from another account or computer).
         audio::WavInfo info;
-        const QByteArray pcm = audio::ReadWavSamples(path, &info);
+        const QByteArray pcm = audio::ReadWavSamples(path, &info, false);
         LoadedAnswer answer;
         answer.samples = ToMono16(pcm, info.format.channels, info.format.bitsPerSample);
         answer.sampleRate = info.format.sampleRate;
@@ -53,6 +57,10 @@ std::optional<LoadedAnswer> LoadAnswer(const QString &path, AnswerFigures &figur
         figures.lengthS = double(info.durationMs()) / 1000.0;
         figures.talkS = double(answer.speech.speechMs) / 1000.0;
         return answer;
+    } catch (const audio::WavFileError &error) {
+        if (error.tooLarge())
+            problem = kTooLargeProblem;
+        return std::nullopt;
     } catch (const std::exception &) {
         return std::nullopt;
     }
@@ -145,7 +153,8 @@ RecordFigures AnalyseRecord(const QString &recordFolder, const std::atomic<bool>
     const double timeScale = figures.timePercent / 100.0;
     std::array<std::optional<LoadedAnswer>, 3> loaded;
     for (int k = 0; k < 3; ++k)
-        loaded[std::size_t(k)] = LoadAnswer(AnswerPath(recordFolder, k), figures.answers[std::size_t(k)]);
+        loaded[std::size_t(k)] = LoadAnswer(AnswerPath(recordFolder, k), figures.answers[std::size_t(k)],
+                                             figures.answerProblems[std::size_t(k)]);
 
     if (!loaded[0])
         figures.reading.note = QStringLiteral("Ответа 1 нет или его файл не читается.");
@@ -184,10 +193,13 @@ std::optional<RecordFigures> ReadKeptFigures(const QString &recordFolder)
         if (source.exists() && source.lastModified() >= kept.lastModified())
             return std::nullopt;
     }
-    QFile file(kept.filePath());
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    try {
+        bytes = files::ReadWholeFile(kept.filePath(), kMaxFiguresBytes, false); // never through a link
+    } catch (const files::DurableFileError &) {
         return std::nullopt;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    }
+    const QJsonDocument document = QJsonDocument::fromJson(bytes);
     if (!document.isObject() || document.object().value(QLatin1String("format")).toInt() != kFiguresFormat)
         return std::nullopt;
     return FromJson(document.object());
@@ -242,10 +254,13 @@ QJsonObject ToJson(const RecordFigures &figures)
     QJsonArray answers;
     for (int k = 0; k < 3; ++k) {
         const AnswerFigures &a = figures.answers[std::size_t(k)];
-        answers.append(QJsonObject{{QLatin1String("file"), QStringLiteral("Answer%1.wav").arg(k + 1)},
-                                   {QLatin1String("present"), a.present},
-                                   {QLatin1String("length_s"), a.lengthS},
-                                   {QLatin1String("talk_s"), a.talkS}});
+        QJsonObject answer{{QLatin1String("file"), QStringLiteral("Answer%1.wav").arg(k + 1)},
+                           {QLatin1String("present"), a.present},
+                           {QLatin1String("length_s"), a.lengthS},
+                           {QLatin1String("talk_s"), a.talkS}};
+        if (!figures.answerProblems[std::size_t(k)].isEmpty())
+            answer.insert(QLatin1String("problem"), figures.answerProblems[std::size_t(k)]);
+        answers.append(answer);
     }
     o.insert(QLatin1String("answers"), answers);
     o.insert(QLatin1String("time_percent"), figures.timePercent);
@@ -299,6 +314,9 @@ std::optional<RecordFigures> FromJson(const QJsonObject &o)
         f.answers[std::size_t(k)] = {a.value(QLatin1String("present")).toBool(),
                                      Seconds(a.value(QLatin1String("length_s"))),
                                      Seconds(a.value(QLatin1String("talk_s")))};
+        // Only the problems this program names are taken from a kept file.
+        if (a.value(QLatin1String("problem")).toString() == kTooLargeProblem)
+            f.answerProblems[std::size_t(k)] = kTooLargeProblem;
     }
     const QJsonObject r = reading.toObject();
     f.reading.analysed = r.value(QLatin1String("analysed")).toBool();

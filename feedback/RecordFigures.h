@@ -62,6 +62,8 @@ struct MonologueFigures {
 
 struct RecordFigures {
     std::array<AnswerFigures, 3> answers;
+    // Why an answer file that is there was not read ("слишком большой файл"), else empty.
+    std::array<QString, 3> answerProblems;
     ReadingFigures reading;
     DialogueFigures dialogue;
     MonologueFigures monologue;

@@ -130,7 +130,8 @@ void WavWriter::WriteSizes()
         m_file.WriteAt(4, riff, 4);
         m_file.WriteAt(40, data, 4);
     } catch (const files::DurableFileError &e) {
-        throw WavFileError(QStringLiteral("Не удалось записать файл %1: %2").arg(m_path, e.message()));
+        throw WavFileError(QStringLiteral("Не удалось записать файл %1: %2").arg(m_path, e.message()),
+                           e.diskFull() ? WavFileError::Problem::DiskFull : WavFileError::Problem::Other);
     }
     m_sizesWrittenAt = m_dataBytes;
 }
@@ -140,7 +141,8 @@ void WavWriter::Write(const char *data, qint64 size)
     try {
         m_file.Append(data, size);
     } catch (const files::DurableFileError &e) {
-        throw WavFileError(QStringLiteral("Не удалось записать файл %1: %2").arg(m_path, e.message()), e.diskFull());
+        throw WavFileError(QStringLiteral("Не удалось записать файл %1: %2").arg(m_path, e.message()),
+                           e.diskFull() ? WavFileError::Problem::DiskFull : WavFileError::Problem::Other);
     }
 }
 
@@ -220,12 +222,13 @@ WavInfo ParseWav(const QString &path, const QByteArray &bytes)
     throw bad();
 }
 
-QByteArray ReadWhole(const QString &path)
+QByteArray ReadWhole(const QString &path, bool followLinks)
 {
     try {
-        return files::ReadWholeFile(path);
+        return files::ReadWholeFile(path, kMaxWavReadBytes, followLinks);
     } catch (const files::DurableFileError &e) {
-        throw WavFileError(QStringLiteral("Не удалось открыть файл %1: %2").arg(path, e.message()));
+        throw WavFileError(QStringLiteral("Не удалось открыть файл %1: %2").arg(path, e.message()),
+                           e.tooLarge() ? WavFileError::Problem::TooLarge : WavFileError::Problem::Other);
     }
 }
 
@@ -249,9 +252,9 @@ WavInfo ReadWavInfo(const QString &path)
     return info;
 }
 
-QByteArray ReadWavSamples(const QString &path, WavInfo *info)
+QByteArray ReadWavSamples(const QString &path, WavInfo *info, bool followLinks)
 {
-    const QByteArray bytes = ReadWhole(path);
+    const QByteArray bytes = ReadWhole(path, followLinks);
     const WavInfo parsed = ParseWav(path, bytes);
     if (info)
         *info = parsed;

@@ -13,12 +13,18 @@ namespace audio {
 // A WAV file that cannot be created, written or read.
 class WavFileError : public OrvikError {
 public:
-    explicit WavFileError(const QString &message, bool diskFull = false) : OrvikError(message), m_diskFull(diskFull) {}
+    enum class Problem { Other, DiskFull, TooLarge };
+    explicit WavFileError(const QString &message, Problem problem = Problem::Other)
+        : OrvikError(message), m_problem(problem)
+    {
+    }
     // The disk (or the account's quota, or the file size limit) is full.
-    bool diskFull() const { return m_diskFull; }
+    bool diskFull() const { return m_problem == Problem::DiskFull; }
+    // A file to read is larger than an answer can be.
+    bool tooLarge() const { return m_problem == Problem::TooLarge; }
 
 private:
-    bool m_diskFull;
+    Problem m_problem;
 };
 
 struct PcmFormat {
@@ -82,8 +88,12 @@ struct WavInfo {
 // Reads the header of a PCM WAV file. Raises WavFileError when the file is missing, is not
 // a PCM RIFF/WAVE file, or holds a format that is not supported().
 WavInfo ReadWavInfo(const QString &path);
-// The sample bytes of a PCM WAV file.
-QByteArray ReadWavSamples(const QString &path, WavInfo *info = nullptr);
+// The most a WAV file read whole may hold: 15 minutes of an answer (22050 Hz, 16-bit, mono), more
+// than the longest answer of a run with doubled time. A larger file is refused (TooLarge).
+inline constexpr qint64 kMaxWavReadBytes = 44 + 15 * 60 * 22050 * 2;
+// The sample bytes of a PCM WAV file of at most kMaxWavReadBytes. With `followLinks` false a
+// link is refused (answers in record folders made by other accounts or computers).
+QByteArray ReadWavSamples(const QString &path, WavInfo *info = nullptr, bool followLinks = true);
 // A whole WAV file holding `samples` in `format` (used for short files and tests).
 void WriteWavFile(const QString &path, const PcmFormat &format, const QByteArray &samples);
 // A new answer file: one millisecond of silence in the answer format, recorded over later.

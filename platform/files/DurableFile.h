@@ -10,17 +10,21 @@
 namespace files {
 
 // A file that cannot be opened, written or read; the message is the system's reason (in Russian
-// for the reasons a user can act on). `diskFull`: no space or quota left, or the file size limit.
+// for the reasons a user can act on). DiskFull: no space or quota left, or the file size limit;
+// TooLarge: a file to read is larger than its reader accepts.
 class DurableFileError : public OrvikError {
 public:
-    explicit DurableFileError(const QString &message, bool diskFull = false)
-        : OrvikError(message), m_diskFull(diskFull)
+    enum class Problem { Other, DiskFull, TooLarge };
+    explicit DurableFileError(const QString &message, Problem problem = Problem::Other)
+        : OrvikError(message), m_problem(problem)
     {
     }
-    bool diskFull() const { return m_diskFull; }
+    Problem problem() const { return m_problem; }
+    bool diskFull() const { return m_problem == Problem::DiskFull; }
+    bool tooLarge() const { return m_problem == Problem::TooLarge; }
 
 private:
-    bool m_diskFull;
+    Problem m_problem;
 };
 
 class DurableFile {
@@ -47,13 +51,19 @@ private:
     int m_fd = -1;
 };
 
+// Files are read only when they are regular files: a named pipe or a device is refused at once
+// (opened without blocking), never waited on or read without end. With `followLinks` false a
+// link is refused too (files that other accounts or computers made: the record folders).
+
 // The first `maxBytes` bytes of a file and the file's whole size. Raises DurableFileError.
 struct FileHead {
     QByteArray bytes;
     qint64 size = 0;
 };
-FileHead ReadFileHead(const QString &path, qint64 maxBytes);
-// A whole file. Raises DurableFileError.
-QByteArray ReadWholeFile(const QString &path);
+FileHead ReadFileHead(const QString &path, qint64 maxBytes, bool followLinks = true);
+// A whole file of at most `maxBytes` bytes; a larger one raises DurableFileError (TooLarge,
+// "слишком большой файл"). Raises DurableFileError.
+inline constexpr qint64 kMaxWholeFileBytes = 64 * 1024 * 1024;
+QByteArray ReadWholeFile(const QString &path, qint64 maxBytes = kMaxWholeFileBytes, bool followLinks = true);
 
 } // namespace files

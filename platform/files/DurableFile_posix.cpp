@@ -17,9 +17,11 @@ namespace {
 DurableFileError SystemError()
 {
     switch (errno) {
-    case ENOSPC: return DurableFileError(QStringLiteral("на диске нет свободного места"), true);
-    case EDQUOT: return DurableFileError(QStringLiteral("исчерпана дисковая квота"), true);
-    case EFBIG: return DurableFileError(QStringLiteral("превышен допустимый размер файла"), true);
+    case ENOSPC: return DurableFileError(QStringLiteral("на диске нет свободного места"), DurableFileError::Problem::DiskFull);
+    case EDQUOT: return DurableFileError(QStringLiteral("исчерпана дисковая квота"), DurableFileError::Problem::DiskFull);
+    case EFBIG:
+        return DurableFileError(QStringLiteral("превышен допустимый размер файла"), DurableFileError::Problem::DiskFull);
+    case ELOOP: return DurableFileError(QStringLiteral("файл является ссылкой"));
     case EACCES:
     case EPERM: return DurableFileError(QStringLiteral("нет прав доступа"));
     case EROFS: return DurableFileError(QStringLiteral("диск доступен только для чтения"));
@@ -57,11 +59,18 @@ int OpenAnyLength(const QString &path, int flags, mode_t mode)
     return fd;
 }
 
-int OpenForReading(const QString &path)
+// Opens a regular file for reading. Without blocking, so that a named pipe is refused rather
+// than waited on; the fd is returned blocking again. `st` receives the file's facts.
+int OpenForReading(const QString &path, bool followLinks, struct stat &st)
 {
-    const int fd = OpenAnyLength(path, O_RDONLY, 0);
+    const int fd = OpenAnyLength(path, O_RDONLY | O_NONBLOCK | (followLinks ? 0 : O_NOFOLLOW), 0);
     if (fd < 0)
         throw SystemError();
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw DurableFileError(QStringLiteral("не является обычным файлом"));
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
 }
 
@@ -135,11 +144,10 @@ void DurableFile::Close()
     m_fd = -1;
 }
 
-FileHead ReadFileHead(const QString &path, qint64 maxBytes)
+FileHead ReadFileHead(const QString &path, qint64 maxBytes, bool followLinks)
 {
-    const int fd = OpenForReading(path);
     struct stat st {};
-    ::fstat(fd, &st);
+    const int fd = OpenForReading(path, followLinks, st);
     FileHead head;
     head.size = st.st_size;
     head.bytes.resize(qMin<qint64>(st.st_size, maxBytes));
@@ -148,16 +156,30 @@ FileHead ReadFileHead(const QString &path, qint64 maxBytes)
     return head;
 }
 
-QByteArray ReadWholeFile(const QString &path)
+QByteArray ReadWholeFile(const QString &path, qint64 maxBytes, bool followLinks)
 {
-    const int fd = OpenForReading(path);
-    QByteArray out;
+    struct stat st {};
+    const int fd = OpenForReading(path, followLinks, st);
+    const DurableFileError tooLarge(QStringLiteral("слишком большой файл"), DurableFileError::Problem::TooLarge);
+    if (st.st_size > maxBytes) {
+        ::close(fd);
+        throw tooLarge;
+    }
+    // A file that grows while it is read is read up to one byte past the cap, to know.
+    QByteArray out(qsizetype(st.st_size), Qt::Uninitialized);
+    qint64 got = ReadUpTo(fd, out.data(), out.size());
+    out.truncate(got);
     char buf[65536];
-    for (;;) {
-        const qint64 n = ReadUpTo(fd, buf, sizeof buf);
-        out.append(buf, n);
-        if (n < qint64(sizeof buf))
+    while (got == out.size()) {
+        const qint64 n = ReadUpTo(fd, buf, qMin<qint64>(sizeof buf, maxBytes + 1 - out.size()));
+        if (n <= 0)
             break;
+        out.append(buf, n);
+        got = out.size();
+        if (out.size() > maxBytes) {
+            ::close(fd);
+            throw tooLarge;
+        }
     }
     ::close(fd);
     return out;

@@ -179,6 +179,11 @@ QString CellText(const StudentRow &row, int column)
     }
     if (!row.figures)
         return {};
+    if (column == ColLength1 || column == ColLength2 || column == ColLength3) {
+        const QString &problem = row.figures->answerProblems[std::size_t((column - ColLength1) / 2)];
+        if (!problem.isEmpty())
+            return problem;
+    }
     const double value = CellSortValue(row, column).toDouble();
     if (value < 0)
         return QStringLiteral("—");

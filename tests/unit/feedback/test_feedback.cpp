@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sys/stat.h>
 
 using namespace feedback;
 
@@ -286,6 +287,39 @@ TEST(RecordFigures, ExtendedTimeLengthensTheTimeLimits)
         EXPECT_EQ(figures.timePercent, percent);
         EXPECT_EQ(figures.monologue.withinTime, percent == 150) << percent;
     }
+}
+
+// A record folder from another account or computer: its files are read only when they are regular
+// files of the folder itself, within an answer's size; pipes, links and huge files return at once
+// as missing (a huge answer marked so), never hang or exhaust memory.
+TEST(RecordFigures, HostileFilesOfAFolderAreNotRead)
+{
+    ScratchEnvironment scratch, elsewhere;
+    EnvOverride noModule("ORVIK_SPEECH_MODULE", QByteArray("/nonexistent/liborvik_speech.so"));
+    const QString folder = scratch.root();
+    const auto fifo = [](const QString &path) { return mkfifo(QFile::encodeName(path).constData(), 0600) == 0; };
+    ASSERT_TRUE(fifo(folder + QStringLiteral("/Answer1.wav")));
+    ASSERT_TRUE(fifo(folder + QStringLiteral("/Answers.json")));
+    ASSERT_TRUE(fifo(folder + QStringLiteral("/Figures.json")));
+    // A real answer elsewhere, reached only through a link; a huge sparse one.
+    WriteAnswer(elsewhere.root(), 2, Tones(3, {{0.5, 2.5}}));
+    ASSERT_TRUE(QFile::link(elsewhere.root() + QStringLiteral("/Answer2.wav"), folder + QStringLiteral("/Answer2.wav")));
+    WriteAnswer(folder, 3, Tones(1, {{0.2, 0.8}}));
+    QFile huge(folder + QStringLiteral("/Answer3.wav"));
+    ASSERT_TRUE(huge.resize(qint64(1) << 30));
+
+    EXPECT_FALSE(ReadAnswerFacts(folder));
+    EXPECT_FALSE(ReadKeptFigures(folder));
+    const RecordFigures figures = AnalyseRecord(folder);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_FALSE(figures.answers[k].present) << k;
+    EXPECT_TRUE(figures.answerProblems[0].isEmpty());
+    EXPECT_TRUE(figures.answerProblems[1].isEmpty());
+    EXPECT_EQ(figures.answerProblems[2], QStringLiteral("слишком большой файл"));
+    // Kept and read back, the mark stays.
+    const auto back = FromJson(ToJson(figures));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->answerProblems[2], QStringLiteral("слишком большой файл"));
 }
 
 TEST(RecordFigures, NoWindowsKeptIsANoteNotAGuess)

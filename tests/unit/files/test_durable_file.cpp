@@ -3,11 +3,13 @@
 #include "DurableFile.h"
 #include "TestSupport.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 
 TEST(DurableFile, AppendsOverwritesAndReadsBack)
 {
@@ -58,4 +60,41 @@ TEST(DurableFile, FailuresCarryTheSystemsReason)
     EXPECT_THROW(files::ReadFileHead(missing, 10), files::DurableFileError);
     // A folder is no file to write.
     EXPECT_THROW(file.Create(dir.path()), files::DurableFileError);
+}
+
+// Reading refuses at once what is no regular file (a named pipe would block the reader for good,
+// /dev/zero never ends), refuses a link when asked to, and never reads past its cap.
+TEST(DurableFile, ReadsOnlyRegularFilesWithinTheCap)
+{
+    QTemporaryDir dir;
+    const QString regular = dir.path() + QStringLiteral("/a.bin");
+    WriteFileBytes(regular, QByteArray(1000, 'x'));
+    const QString pipe = dir.path() + QStringLiteral("/pipe");
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString link = dir.path() + QStringLiteral("/link");
+    ASSERT_TRUE(QFile::link(regular, link));
+    const QString zero = dir.path() + QStringLiteral("/zero");
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+    struct Case { QString path; bool followLinks; qint64 cap; const char *outcome; };
+    const Case cases[] = {
+        {regular, false, 1000, "read"},   {regular, true, 999, "too large"},
+        {pipe, true, 1000, "refused"},    {zero, true, 1000, "refused"},
+        {link, true, 1000, "read"},       {link, false, 1000, "refused"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path.toStdString() + (c.followLinks ? " following links" : ""));
+        try {
+            const QByteArray bytes = files::ReadWholeFile(c.path, c.cap, c.followLinks);
+            EXPECT_STREQ(c.outcome, "read");
+            EXPECT_EQ(bytes.size(), 1000);
+        } catch (const files::DurableFileError &e) {
+            EXPECT_STREQ(c.outcome, e.tooLarge() ? "too large" : "refused") << e.message().toStdString();
+            if (e.tooLarge()) {
+                EXPECT_EQ(e.message(), QStringLiteral("слишком большой файл"));
+            }
+        }
+        if (std::strcmp(c.outcome, "refused") == 0) {
+            EXPECT_THROW(files::ReadFileHead(c.path, 10, c.followLinks), files::DurableFileError);
+        }
+    }
 }
