@@ -95,6 +95,7 @@ TForm7::TForm7(QWidget *parent) : QDialog(parent)
 
     Memo1 = new QPlainTextEdit(QString::fromUtf8(kCredits), this);
     Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setAccessibleName(QStringLiteral("Сведения о программе"));
     Memo1->setReadOnly(true);
     Memo1->setFrameShape(QFrame::NoFrame);
     Memo1->setStyleSheet(QStringLiteral("QPlainTextEdit { background: palette(window); }"));

@@ -34,7 +34,8 @@ void ExamPages::SetUp(Ui::TForm1 &windowForm, QWidget *window)
         Gauge(index)->setAccessibleName(QStringLiteral("Answer time"));
 }
 
-void ExamPages::ShowPage(int page) { m_ui->PageControl1->setCurrentIndex(page); }
+// As the window's own page changes: named after the header band's title, focus on the page.
+void ExamPages::ShowPage(int page) { m_ui->PageControl1->ShowPage(page, m_ui->Label118->text()); }
 
 void ExamPages::ShowHeader(const QString &title, const QString &prep, const QString &answer)
 {

@@ -3,6 +3,7 @@
 #include "SettingsKeys.h"
 
 #include "About.h"
+#include "AccessibleSliders.h"
 #include "AnswerFeedback.h"
 #include "Application.h"
 #include "AudioDevices.h"
@@ -32,7 +33,6 @@
 #include <QFont>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QTabBar>
 
 #include <functional>
 #include <utility>
@@ -55,6 +55,26 @@ public:
 
 private:
     Handler m_handler;
+};
+
+// A push button outside a dialog takes only Space, which a run keeps for the melody: "End
+// Answer" is pressed with Return and Enter as well (and with its shortcut F8).
+class PressOnReturn : public QObject {
+public:
+    explicit PressOnReturn(QObject *parent) : QObject(parent) {}
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) || key->isAutoRepeat())
+            return false;
+        auto *button = qobject_cast<QAbstractButton *>(watched);
+        if (!button || !button->isEnabled())
+            return false;
+        button->click();
+        return true;
+    }
 };
 
 // Text in `color` whatever the state of the window (a style sheet's "color").
@@ -87,6 +107,7 @@ void SubstituteMissingTahoma()
 TForm1::TForm1(QWidget *parent, HiddenPages hiddenPages) : QWidget(parent)
 {
     SubstituteMissingTahoma();
+    accessible_sliders::Install(); // before any slider of the window is asked for its interface
     ui.setupUi(this);
     SetUpLook();
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
@@ -188,6 +209,9 @@ void TForm1::SetUpHiddenPages()
     connect(page6.Button8, &QPushButton::clicked, this, &TForm1::Button8Click);
     connect(page7.Button9, &QPushButton::clicked, this, &TForm1::Button9Click);
     connect(page9.Button12, &QPushButton::clicked, this, &TForm1::Button12Click);
+    auto *pressOnReturn = new PressOnReturn(this);
+    RunPages.page11.Button13->installEventFilter(pressOnReturn);
+    RunPages.page16.Button19->installEventFilter(pressOnReturn);
     connect(RunPages.page11.Button13, &QPushButton::clicked, this, &TForm1::Button13Click);
     connect(RunPages.page16.Button19, &QPushButton::clicked, this, &TForm1::Button19Click);
     connect(Playback.finish.Button20, &QPushButton::clicked, this, &TForm1::Button20Click);
@@ -213,6 +237,8 @@ TForm1::~TForm1()
     }
 }
 
+void TForm1::ShowPage(int index) { ui.PageControl1->ShowPage(index, ui.Label118->text()); }
+
 QString TForm1::DataDir() const
 {
     return PrDataDir + QDir::separator() + QStringLiteral("OrvikOGEPersonal") + QDir::separator();
@@ -236,11 +262,7 @@ QString TForm1::VendorPageUrl() const { return VendorUrl(SettingsFile(), QString
 // than changed to them (a font change would, for one, build the variant list's popup at once).
 void TForm1::SetUpLook()
 {
-    // Only the (hidden) tab bar has a style sheet: under one, every page would be polished and
-    // painted by the slower style-sheet style.
-    ui.PageControl1->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { height: 40px; }"));
-    // The pages and the header band write in the application's font; the window's own font
-    // stays with the (hidden) tab bar.
+    // The pages and the header band write in the application's font, not in the window's own.
     for (int i = 0; i < ui.PageControl1->count(); ++i)
         ui.PageControl1->widget(i)->setFont(QApplication::font());
     ui.Panel1->setFont(QApplication::font());
@@ -279,7 +301,7 @@ void TForm1::FormCreate()
     ui.Label119->setVisible(false);
     ui.Label120->setVisible(false);
     ui.Label118->setText(kWelcomeTitle);
-    ui.PageControl1->setCurrentIndex(page::Start);
+    ShowPage(page::Start);
     AutoVerUpdate = IniReadString(SettingsFile(), settings::Options, settings::VerUpdate, settings::True)
         == settings::True;
 }
@@ -377,7 +399,7 @@ void TForm1::IdentificationKeyDown(QLineEdit *field, int key)
     else if (field == page0.Edit2)
         page0.Edit3->setFocus();
     else if (field == page0.Edit3 && page0.Button5->isEnabled())
-        ui.PageControl1->setCurrentIndex(page::Sound);
+        ShowPage(page::Sound);
 }
 
 void TForm1::Button5Click()
@@ -392,19 +414,19 @@ void TForm1::Button5Click()
         RequestApplicationTerminate();
         return;
     }
-    ui.PageControl1->setCurrentIndex(page::Sound);
+    ShowPage(page::Sound);
 }
 
 void TForm1::Button6Click()
 {
     Playback.StopMelodyPreview();
-    ui.PageControl1->setCurrentIndex(page::Music);
+    ShowPage(page::Music);
 }
 
 void TForm1::Button7Click()
 {
     Playback.StopMelodyPreview();
-    ui.PageControl1->setCurrentIndex(page::Start);
+    ShowPage(page::Start);
 }
 
 void TForm1::Button2Click()
@@ -412,19 +434,19 @@ void TForm1::Button2Click()
     Playback.StopMelodyPreview();
     IniWriteString(SettingsFile(), settings::Options, settings::Music, Playback.ChosenMelody());
     ShowStoredExamTime();
-    ui.PageControl1->setCurrentIndex(page::Instr);
+    ShowPage(page::Instr);
 }
 
 void TForm1::Button1Click()
 {
     Playback.StopMelodyPreview();
-    ui.PageControl1->setCurrentIndex(page::Sound);
+    ShowPage(page::Sound);
 }
 
-void TForm1::Button3Click() { ui.PageControl1->setCurrentIndex(page::Task1Intro); }
-void TForm1::Button4Click() { ui.PageControl1->setCurrentIndex(page::Task2Intro); }
-void TForm1::Button8Click() { ui.PageControl1->setCurrentIndex(page::Task3Intro); }
-void TForm1::Button9Click() { ui.PageControl1->setCurrentIndex(page::PreStart); }
+void TForm1::Button3Click() { ShowPage(page::Task1Intro); }
+void TForm1::Button4Click() { ShowPage(page::Task2Intro); }
+void TForm1::Button8Click() { ShowPage(page::Task3Intro); }
+void TForm1::Button9Click() { ShowPage(page::PreStart); }
 
 void TForm1::BitBtn2Click()
 {
@@ -494,12 +516,12 @@ void TForm1::ShowFinishPage()
     const QString timeMark = ExamTimeOptionOf(Exam.Time).mark;
     Playback.finish.Label94->setText(QStringLiteral("Вы можете прослушать свои ответы.")
                                      + (timeMark.isEmpty() ? QString() : QLatin1Char(' ') + timeMark + QLatin1Char('.')));
-    ui.PageControl1->setCurrentIndex(page::Finish);
     ui.Label119->setVisible(false);
     ui.Label120->setVisible(false);
     RunPages.ShowTimeMark(QString());
     ui.Image33->setVisible(false);
     ui.Label118->setText(QStringLiteral("Нажмите кнопку \"Завершить\""));
+    ShowPage(page::Finish);
     // After the page shows: the analysis never delays it.
     Feedback->Start(RecDir);
 }
@@ -519,7 +541,7 @@ void TForm1::Button20Click()
     ui.Label120->setVisible(false);
     RunPages.ShowTimeMark(QString());
     ui.Label118->setText(kWelcomeTitle);
-    ui.PageControl1->setCurrentIndex(page::Start);
+    ShowPage(page::Start);
 }
 
 void TForm1::showEvent(QShowEvent *event)

@@ -84,6 +84,10 @@ public:
     // "https://" + setting VendorHost of section "install" + "/OrvikOGE.php"
     QString VendorPageUrl() const;
 
+    // Every page change of the window: the page, its name (the header band's title as it stands)
+    // and the focus on its first control (PageStack::ShowPage).
+    void ShowPage(int index);
+
     void FormCreate();
     // The first show runs FormShowSteps; with DeferShowSteps set it only disables the window,
     // and the program calls FormShowSteps once the window has been painted.

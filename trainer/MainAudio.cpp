@@ -29,8 +29,8 @@ const QString kMusicText = QStringLiteral(
     "установки выбранной мелодии нажмите кнопку с номером мелодии. Если вам не нужна \n"
     "мелодия, нажмите кнопку \"Без мелодии\".");
 
-// Sees every press of the space bar in the application once, at its first stop: the focus
-// widget of the window that receives it (or that window). That holds also while the application
+// Sees every press of the space bar in the application at the widget that receives it first:
+// the focus widget of its window, or the window itself. That holds also while the application
 // is not active, as on a display without a window manager after a box has closed. During a run
 // the space bar toggles the melody and nothing else: the press and its release are taken, so
 // that it never presses a button of the run (one that kept the focus after a mouse click) nor
@@ -45,12 +45,9 @@ public:
             return false;
         if (static_cast<QKeyEvent *>(event)->key() != Qt::Key_Space)
             return false;
-        // A key event travels up from its window's focus widget to its parents; act at its
-        // first stop.
-        auto *widget = static_cast<QWidget *>(watched);
-        QWidget *focus = widget->window()->focusWidget();
-        if (focus ? widget != focus : !widget->isWindow())
-            return false;
+        // A key event travels up from the widget it was sent to (the window's focus widget, or
+        // the window itself) to its parents. During a run it is taken at its first stop, so it
+        // never travels on; outside a run the switch does nothing, wherever it is seen.
         const bool runUnderWay = m_form->Exam.RunUnderWay();
         if (event->type() == QEvent::KeyPress)
             m_form->Playback.SpaceBarDown();

@@ -8,6 +8,7 @@
 #include "Tolmira.h"
 #include "WavFile.h"
 
+#include <QButtonGroup>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -20,9 +21,23 @@ namespace {
 
 using Row = PlaybackPages::Row;
 
+// Stop takes the place of play while the row plays, and the other way round; the one shown
+// takes the keyboard focus over when the one it replaces had it, so that the focus never rests
+// on a button that cannot be seen (Space would press it) nor jumps to the next row.
+void ShowStopButton(const Row &row, bool playing)
+{
+    QToolButton *shown = playing ? row.stop : row.play;
+    QToolButton *replaced = playing ? row.play : row.stop;
+    const bool hadFocus = replaced->window()->focusWidget() == replaced;
+    shown->setVisible(true);
+    if (hadFocus)
+        shown->setFocus(Qt::OtherFocusReason);
+    replaced->setVisible(false);
+}
+
 void ResetRow(const Row &row)
 {
-    row.stop->setVisible(false);
+    ShowStopButton(row, false);
     row.slider->setValue(0);
     row.slider->setEnabled(false);
 }
@@ -69,6 +84,13 @@ void PlaybackPages::SetUp(QWidget *window)
 void PlaybackPages::SetUpMusic(QWidget *musicTab)
 {
     music.setupUi(musicTab);
+    // The four choices sit in their own group boxes; one exclusive group makes them one choice
+    // (and radio buttons, not check boxes, to a screen reader).
+    m_melodyChoice = new QButtonGroup(musicTab);
+    m_melodyChoice->setExclusive(true);
+    QRadioButton *radios[4] = {music.RadioButton1, music.RadioButton2, music.RadioButton3, music.RadioButton4};
+    for (int r = 1; r <= 4; ++r)
+        m_melodyChoice->addButton(radios[r - 1], r);
     MelodyRows[0] = {music.SpeedButton1, music.SpeedButton5, music.TrackBar3};
     MelodyRows[1] = {music.SpeedButton2, music.SpeedButton6, music.TrackBar4};
     MelodyRows[2] = {music.SpeedButton3, music.SpeedButton7, music.TrackBar5};
@@ -86,9 +108,9 @@ void PlaybackPages::SetUpFinish(QWidget *finishTab)
 
 void PlaybackPages::RadioButtonClick(int row)
 {
-    QRadioButton *radios[4] = {music.RadioButton1, music.RadioButton2, music.RadioButton3, music.RadioButton4};
-    for (int r = 1; r <= 4; ++r)
-        radios[r - 1]->setChecked(r == row);
+    // One exclusive group: checking one clears the other three.
+    if (QAbstractButton *choice = m_melodyChoice->button(qBound(1, row, 4)))
+        choice->setChecked(true);
 }
 
 QString PlaybackPages::ChosenMelody() const
@@ -115,7 +137,7 @@ void PlaybackPages::StartRowPlayback(const Row &row, Use use, int number, const 
         MediaPlayer1->Open();
         row.slider->setMaximum(int(qMin<qint64>(MediaPlayer1->Length(), INT_MAX)));
         row.slider->setValue(0);
-        row.stop->setVisible(true);
+        ShowStopButton(row, true);
         row.slider->setEnabled(true);
         MediaPlayer1->Play();
     } catch (...) {
@@ -204,7 +226,7 @@ void PlaybackPages::AnswerPlayClick(int row)
     for (int r = 1; r <= 3; ++r)
         if (r != row)
             ResetRow(AnswerRow(r));
-    AnswerRow(row).stop->setVisible(false);
+    ShowStopButton(AnswerRow(row), false);
     StartRowPlayback(AnswerRow(row), Use::AnswerRow, row, context.recDir() + AnswerFileName(row));
 }
 

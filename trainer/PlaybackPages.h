@@ -11,6 +11,7 @@
 #include <functional>
 
 namespace audio { class MediaPlayer; }
+class QButtonGroup;
 class QTimer;
 
 // Deletes the file at NewFileName, closes `player` and writes a new answer file there holding
@@ -88,6 +89,7 @@ private:
     bool RefusedDuringSoundCheck();
 
     QWidget *m_window = nullptr;
+    QButtonGroup *m_melodyChoice = nullptr; // RadioButton1-4 as ids 1-4
     Use m_use = Use::None;
     int m_useRow = 0;           // the row of MelodyRow or AnswerRow
     QString m_runMelody;        // the run's melody file; the space bar turns it on again

@@ -46,7 +46,7 @@ TForm2::TForm2(QWidget *parent) : QDialog(parent)
     ui.Label1->setText(kInstructions);
     ui.SpeedButton2->setIcon(RecordIcon());
     ui.SpeedButton1->setEnabled(false);
-    ui.SpeedButton3->setVisible(false);
+    ShowStopButton(false);
     ui.Gauge1->setRange(0, 100);
     ui.Gauge1->setValue(0);
     ui.Gauge1->setTextVisible(false);
@@ -93,7 +93,7 @@ void TForm2::SpeedButton2Click()
     }
     CountSec = 0;
     PlayStart = false;
-    ui.SpeedButton3->setVisible(true);
+    ShowStopButton(true);
     ui.SpeedButton1->setEnabled(false);
     Timer1->setInterval(1000);
     Timer1->start();
@@ -108,8 +108,8 @@ void TForm2::SpeedButton3Click()
     Player->Close(); // stops what plays or records
     Timer1->stop();
     ui.Gauge1->setValue(0);
-    ui.SpeedButton3->setVisible(false);
     ui.SpeedButton1->setEnabled(true);
+    ShowStopButton(false);
     PlayStart = false;
     ui.SpeedButton2->setEnabled(true);
 }
@@ -121,7 +121,7 @@ void TForm2::SpeedButton1Click()
     Player->Open();
     Player->Play();
     PlayStart = true;
-    ui.SpeedButton3->setVisible(true);
+    ShowStopButton(true);
     ui.SpeedButton2->setEnabled(false);
     Percent = int(Player->Length() / 100);
     Timer1->setInterval(100);
@@ -135,9 +135,9 @@ void TForm2::Timer1Timer()
         Timer1->stop();
         SetRecStart(false);
         PlayStart = false;
-        ui.SpeedButton3->setVisible(false);
         ui.SpeedButton2->setEnabled(true);
         ui.SpeedButton1->setEnabled(QFileInfo::exists(TestFile()));
+        ShowStopButton(false);
         return;
     }
     if (CountSec >= 5 && !PlayStart) {
@@ -146,8 +146,8 @@ void TForm2::Timer1Timer()
         Player->FileName = TestFile();
         Player->Save();
         Player->Close();
-        ui.SpeedButton3->setVisible(false);
         ui.SpeedButton1->setEnabled(true);
+        ShowStopButton(false);
         SetRecStart(false);
     } else if (!PlayStart) {
         ++CountSec;
@@ -182,15 +182,35 @@ void TForm2::FormClose()
         QFile::remove(TestFile());
 }
 
+void TForm2::ShowStopButton(bool shown)
+{
+    QToolButton *stop = ui.SpeedButton3;
+    QToolButton *play = ui.SpeedButton1;
+    QWidget *focus = focusWidget();
+    if (shown) {
+        stop->setVisible(true);
+        if (focus == play)
+            stop->setFocus(Qt::OtherFocusReason);
+        play->setVisible(false); // covered: no Tab stop
+        return;
+    }
+    play->setVisible(true);
+    if (focus == stop) {
+        // Back to play in the same place, or to the record button while play is disabled.
+        (play->isEnabled() ? play : ui.SpeedButton2)->setFocus(Qt::OtherFocusReason);
+    }
+    stop->setVisible(false);
+}
+
 void TForm2::ReturnToIdle()
 {
     Timer1->stop();
     ui.Gauge1->setValue(0);
-    ui.SpeedButton3->setVisible(false);
     ui.SpeedButton1->setEnabled(false);
     PlayStart = false;
     SetRecStart(false);
     ui.SpeedButton2->setEnabled(true);
+    ShowStopButton(false);
 }
 
 void TForm2::SetRecStart(bool recording)

@@ -46,6 +46,9 @@ protected:
 
 private:
     void ReturnToIdle();
+    // Stop (SpeedButton3) covers play (SpeedButton1) while the dialog records or plays; the
+    // keyboard focus moves to the button shown when the covered one had it.
+    void ShowStopButton(bool shown);
     void SetRecStart(bool recording);
 };
 

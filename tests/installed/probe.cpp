@@ -16,7 +16,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QTabWidget>
+#include <QStackedWidget>
 #include <QTimer>
 #include <QWidget>
 
@@ -57,7 +57,7 @@ public:
 private:
     int Page() const
     {
-        auto *pages = window ? window->findChild<QTabWidget *>(QStringLiteral("PageControl1")) : nullptr;
+        auto *pages = window ? window->findChild<QStackedWidget *>(QStringLiteral("PageControl1")) : nullptr;
         return pages ? pages->currentIndex() : -1;
     }
 

@@ -14,7 +14,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPushButton>
 #include <QShortcut>
+#include <QTest>
 #include <QTextDocument>
 #include <gtest/gtest.h>
 
@@ -189,6 +191,53 @@ TEST_F(ExamRunWindow, EndAnswerTask1)
     EXPECT_EQ(LogOf({"finish recording"}), std::vector<QString>{"113 finish recording"});
     EXPECT_TRUE(form->Exam.Timer3().isActive());
     EXPECT_FALSE(form->Exam.Timer4().isActive());
+}
+
+// "End Answer" from the keyboard: the answer page puts the focus on it; Return, Enter (keypad)
+// and F8 ask; Space presses nothing and asks nothing during a run. Once the answer has ended,
+// F8 asks no more.
+TEST_F(ExamRunWindow, EndAnswerFromTheKeyboard)
+{
+    form->DeferShowSteps = true; // shown without devices and loading window
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    form->setEnabled(true);
+    Start();
+    TickUntil(102 + 10);
+    ASSERT_EQ(pageIndex(), page::Task1Rec);
+    QPushButton *button = form->RunPages.page11.Button13;
+    ASSERT_EQ(form->focusWidget(), button);
+
+    struct Key { const char *name; Qt::Key key; Qt::KeyboardModifiers modifiers; bool asks; };
+    const Key keys[] = {{"Space", Qt::Key_Space, Qt::NoModifier, false},
+                        {"Return", Qt::Key_Return, Qt::NoModifier, true},
+                        {"Enter", Qt::Key_Enter, Qt::KeypadModifier, true},
+                        {"F8", Qt::Key_F8, Qt::NoModifier, true}};
+    for (const Key &k : keys) {
+        SCOPED_TRACE(k.name);
+        boxes.boxes.clear();
+        boxes.answers = {MsgResult::No};
+        QTest::keyClick(button, k.key, k.modifiers);
+        // A shortcut presses its button a moment later, as the mouse would.
+        (void)QTest::qWaitFor([this] { return !boxes.boxes.empty(); }, k.asks ? 2000 : 300);
+        ASSERT_EQ(boxes.boxes.size(), k.asks ? 1u : 0u);
+        if (k.asks) {
+            EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("Do you want to end your answer and more to the next task?"));
+        }
+        EXPECT_EQ(form->Exam.NumTask, 2);
+        EXPECT_EQ(pageIndex(), page::Task1Rec);
+    }
+
+    boxes.boxes.clear();
+    boxes.answers = {MsgResult::Yes};
+    QTest::keyClick(form.get(), Qt::Key_F8);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !boxes.boxes.empty(); }, 2000));
+    EXPECT_EQ(pageIndex(), page::CountDown);
+    EXPECT_EQ(form->focusWidget(), form->RunPages.page3.Label14);
+    QTest::keyClick(form.get(), Qt::Key_F8);
+    QTest::qWait(300);
+    EXPECT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(form->Exam.NumTask, 3);
 }
 
 // "End Answer" of task 3 with Yes ends the examination.

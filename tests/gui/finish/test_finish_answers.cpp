@@ -235,3 +235,40 @@ TEST_F(FinishAnswersTest, FailedCopyLeavesNothingAndSaysWhy)
 }
 
 } // namespace
+
+// A row's play and stop buttons take each other's place, and the keyboard focus goes with them:
+// Space on play starts the answer and leaves the focus on stop (play, covered, is no Tab stop);
+// Space on stop ends it and gives the focus back to play in the same row. An answer that cannot
+// be played leaves the focus on its play button.
+TEST_F(FinishAnswersTest, FocusFollowsTheVisibleButtonOfTheRow)
+{
+    form->ShowFinishPage();
+    auto &f = form->Playback.finish;
+    ASSERT_EQ(form->focusWidget(), f.SpeedButton8);
+    QTest::keyClick(f.SpeedButton8, Qt::Key_Space);
+    EXPECT_TRUE(form->Playback.MusicPlay);
+    EXPECT_EQ(form->focusWidget(), f.SpeedButton12);
+    EXPECT_TRUE(f.SpeedButton8->isHidden());
+    EXPECT_FALSE(f.SpeedButton12->isHidden());
+    QTest::keyClick(f.SpeedButton12, Qt::Key_Space);
+    EXPECT_FALSE(form->Playback.MusicPlay);
+    EXPECT_EQ(form->focusWidget(), f.SpeedButton8);
+    EXPECT_FALSE(f.SpeedButton8->isHidden());
+    EXPECT_TRUE(f.SpeedButton12->isHidden());
+
+    // Another row's play takes over from a playing row: that row's stop gives way to its play.
+    QTest::keyClick(f.SpeedButton8, Qt::Key_Space);
+    f.SpeedButton9->setFocus();
+    QTest::keyClick(f.SpeedButton9, Qt::Key_Space);
+    EXPECT_EQ(form->focusWidget(), f.SpeedButton13);
+    EXPECT_FALSE(f.SpeedButton8->isHidden());
+    EXPECT_TRUE(f.SpeedButton12->isHidden());
+    form->Playback.StopAnswerPlayback();
+    EXPECT_EQ(form->focusWidget(), f.SpeedButton9);
+
+    f.SpeedButton10->setFocus(); // Answer3.wav is missing
+    QTest::keyClick(f.SpeedButton10, Qt::Key_Space);
+    EXPECT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(form->focusWidget(), f.SpeedButton10);
+    EXPECT_TRUE(f.SpeedButton14->isHidden());
+}

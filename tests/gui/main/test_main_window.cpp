@@ -2,6 +2,7 @@
 // a run, finish page, "Завершить", record folder and the desktop opener.
 #include "FirstPaint.h"
 #include "MediaPlayer.h"
+#include "Pages.h"
 #include "MainTestSupport.h"
 #include "Records.h"
 #include "Tolmira.h"
@@ -16,6 +17,9 @@
 #include <QLabel>
 #include <QPalette>
 #include <QTabBar>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTextEdit>
 
 #include <utility>
 
@@ -124,10 +128,9 @@ TEST_F(MainWindowTest, LargePicturesDrawnGrayWhileDisabled)
 // application's font, as they were under the page control's style sheet.
 TEST_F(MainWindowTest, StartPageLooksAsItsStyleSheetsMadeIt)
 {
-    QTabBar *tabBar = form->ui.PageControl1->tabBar();
     const QString applicationFamily = QApplication::font().family();
     for (QWidget *widget : form->findChildren<QWidget *>()) {
-        if (!widget->isVisibleTo(form.get()) || widget == tabBar || tabBar->isAncestorOf(widget))
+        if (!widget->isVisibleTo(form.get()))
             continue;
         SCOPED_TRACE(widget->objectName().toStdString());
         EXPECT_TRUE(widget->styleSheet().isEmpty());
@@ -140,7 +143,6 @@ TEST_F(MainWindowTest, StartPageLooksAsItsStyleSheetsMadeIt)
     // The same window with its own colours taken back and the style sheets put on.
     TForm1 styled;
     Form1 = form.get(); // the second window's constructor took the name
-    styled.ui.PageControl1->tabBar()->setStyleSheet({});
     styled.ui.PageControl1->setStyleSheet(QStringLiteral("QTabBar::tab { height: 40px; }"));
     styled.ui.Panel1->setPalette(QPalette());
     for (QWidget *child : styled.ui.Panel1->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
@@ -612,4 +614,101 @@ TEST_F(MainWindowTest, MissingDesktopOpenerIsReportedInTheErrorBox)
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].icon, MsgIcon::Error);
     EXPECT_TRUE(boxes.boxes[0].text.contains(QStringLiteral("xdg-open"))) << boxes.texts().toStdString();
+}
+
+// Pages are switched by the program only: there is no tab bar to reach, and Ctrl+Tab and
+// Ctrl+Shift+Tab move no page, on the start page and during a run.
+TEST_F(MainWindowTest, PagesAreSwitchedByTheProgramOnly)
+{
+    EXPECT_TRUE(form->findChildren<QTabBar *>().isEmpty());
+    EXPECT_TRUE(form->findChildren<QTabWidget *>().isEmpty());
+    struct Case { int page; QWidget *focus; bool run; };
+    const Case cases[] = {{page::Start, form->page0.Edit1, false},
+                          {page::Task1Prep, form->RunPages.page10.ReadingTextBox, true},
+                          {page::Task3Rec, form->RunPages.page16.Button19, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.page);
+        form->Exam.StartTest = c.run;
+        form->ShowPage(c.page);
+        for (const Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(Qt::ControlModifier), Qt::ControlModifier | Qt::ShiftModifier}) {
+            QTest::keyClick(c.focus, Qt::Key_Tab, modifiers);
+            QTest::keyClick(c.focus, Qt::Key_Backtab, modifiers);
+            EXPECT_EQ(Page(), c.page);
+        }
+    }
+    form->Exam.StartTest = false;
+}
+
+// Each page shown puts the focus on its first control, or on its text or title where it has
+// none; never on a control hidden or disabled. The page is named after the header's title.
+TEST_F(MainWindowTest, EachPageShownTakesTheFocusAndIsNamedAfterTheTitle)
+{
+    form->Playback.finish.SpeedButton8->setEnabled(false);
+    form->Playback.finish.SpeedButton9->setEnabled(true);
+    struct Case { int page; QWidget *focus; };
+    const Case cases[] = {
+        {page::Start, form->page0.Edit1},
+        {page::Music, form->Playback.music.RadioButton1},
+        {page::CountDown, form->RunPages.page3.Label14},
+        {page::Instr, form->page4.ComboBoxExamTime}, // the run's time, then "Далее >>"
+        {page::PreStart, form->page9.Button12},
+        {page::Task1Prep, form->RunPages.page10.Task1WordingBox},
+        {page::Task1Rec, form->RunPages.page11.Button13},
+        {page::Task2Rec, form->RunPages.page13.Task2WordingBox},
+        {page::Task3Prep, form->RunPages.page14.Task3WordingBox},
+        {page::Task3Rec, form->RunPages.page16.Button19},
+        {page::Finish, form->Playback.finish.SpeedButton9}, // the first play button is disabled
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.page);
+        const QString title = QStringLiteral("Заголовок %1").arg(c.page);
+        form->ui.Label118->setText(title);
+        form->ShowPage(c.page);
+        EXPECT_EQ(form->focusWidget(), c.focus) << (form->focusWidget() ? form->focusWidget()->objectName().toStdString() : "none");
+        EXPECT_EQ(form->ui.PageControl1->currentWidget()->accessibleName(), title);
+    }
+    // Every other page too: the focus is somewhere on the page, visible and enabled.
+    for (int index = 0; index < page::Count; ++index) {
+        if (index == page::Closing) // shown by no step; it holds nothing
+            continue;
+        SCOPED_TRACE(index);
+        form->ShowPage(index);
+        QWidget *focus = form->focusWidget();
+        ASSERT_NE(focus, nullptr);
+        EXPECT_TRUE(form->ui.PageControl1->widget(index)->isAncestorOf(focus));
+        EXPECT_TRUE(focus->isVisibleTo(form.get()));
+        EXPECT_TRUE(focus->isEnabled());
+    }
+    // A disabled or hidden first control is passed over.
+    form->page0.Edit1->setEnabled(false);
+    form->page0.Edit2->setVisible(false);
+    form->ShowPage(page::Start);
+    EXPECT_EQ(form->focusWidget(), form->page0.Edit3);
+}
+
+// The task texts and the plan can only be read: typing, Tab and Backspace included, changes
+// none of them. They are English texts for a screen reader.
+TEST_F(MainWindowTest, TaskTextsCannotBeEdited)
+{
+    const auto &p = form->RunPages;
+    QWidget *boxes[] = {p.page10.Task1WordingBox, p.page10.ReadingTextBox, p.page11.Task1WordingBox,
+                        p.page11.ReadingTextBox,  p.page12.Task2WordingBox, p.page13.Task2WordingBox,
+                        p.page14.Task3WordingBox, p.page14.Task3PlanBox,    p.page16.Task3WordingBox,
+                        p.page16.Task3PlanBox};
+    const auto text = [](QWidget *box) {
+        if (auto *edit = qobject_cast<QTextEdit *>(box))
+            return edit->toPlainText();
+        return qobject_cast<QPlainTextEdit *>(box)->toPlainText();
+    };
+    for (QWidget *box : boxes) {
+        SCOPED_TRACE(box->objectName().toStdString());
+        const QString before = text(box);
+        ASSERT_FALSE(before.isEmpty());
+        QTest::keyClicks(box, QStringLiteral("ab c"));
+        QTest::keyClick(box, Qt::Key_Tab);
+        QTest::keyClick(box, Qt::Key_Backspace);
+        QTest::keyClick(box, Qt::Key_Return);
+        EXPECT_EQ(text(box), before);
+        EXPECT_EQ(box->locale().language(), QLocale::English);
+    }
 }
