@@ -143,6 +143,9 @@ TeacherWindow::TeacherWindow(FiguresSource source, QWidget *parent)
     rootLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     rootLabel->setAccessibleName(QStringLiteral("Папка записей"));
     tools->addWidget(rootLabel);
+    // The button that shows the actions a narrow window has no room for.
+    if (auto *more = tools->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button")))
+        more->setAccessibleName(QStringLiteral("Другие действия"));
 
     tree = new QTreeWidget(this);
     tree->setHeaderLabel(QStringLiteral("Даты и классы"));

@@ -17,9 +17,16 @@ address="unix:path=$socket"
 launcher=/usr/libexec/at-spi-bus-launcher
 
 stop_rig() {
-  # The registry and the accessibility bus go with the launcher; each is ended by its own id
-  # all the same, in case one outlived it.
-  for name in registry launcher a11y-bus session-bus; do
+  # The registry and the accessibility bus go with the launcher; each is ended by its own id all
+  # the same, in case one outlived it. All are asked at once (each takes a second or two).
+  local names="registry launcher a11y-bus session-bus" name pid
+  for name in $names; do
+    [ -f "$dir/$name.pid" ] && kill "$(cat "$dir/$name.pid")" 2>/dev/null || true
+  done
+  for name in $names; do
+    [ -f "$dir/$name.pid" ] || continue
+    pid="$(cat "$dir/$name.pid")"
+    for _ in $(seq 1 30); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
     stop_pidfile "$dir/$name.pid"
   done
   rm -f "$socket" "$dir/a11y-address"

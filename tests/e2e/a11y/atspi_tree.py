@@ -75,6 +75,10 @@ class Node:
         self.role_name = role_name(acc)
         self.name = acc.name or ""
         self.states = state_names(states_of(acc))
+        try:
+            self.description = acc.description or ""
+        except Exception:  # noqa: BLE001
+            self.description = ""
         self.chain = chain  # the ancestors, outermost first, as "role 'name'"
 
     def has(self, state):
@@ -95,10 +99,13 @@ class Node:
         return True
 
     def describe(self):
-        return "%s %r [%s] in %s" % (self.role_name, self.name, ", ".join(self.states), " > ".join(self.chain) or "-")
+        hint = " (description %r)" % self.description if self.description else ""
+        return "%s %r%s [%s] in %s" % (self.role_name, self.name, hint, ", ".join(self.states),
+                                       " > ".join(self.chain) or "-")
 
     def as_dict(self):
-        return {"role": self.role_name, "name": self.name, "states": self.states, "parents": self.chain}
+        return {"role": self.role_name, "name": self.name, "description": self.description, "states": self.states,
+                "parents": self.chain}
 
 
 def walk(root, showing_only=True, limit=5000):

@@ -1,0 +1,460 @@
+#!/usr/bin/python3
+"""The trainer and the teacher's window as a screen reader and a keyboard user meet them.
+
+The programs run as they are installed to run (build/bin, a scratch data folder made by
+scripts/install.sh, no vendor server), on the rig's virtual display, sound server and
+accessibility bus; input is keys sent to the window through the X server (xdotool, no mouse),
+what shows and where the focus is are read over AT-SPI (atspi_tree.py).
+
+  names     every page of the wizard, the run and the finish page, and the teacher's window on
+            the records the run made: no showing operable control without a name, no page tab
+  keyboard  a whole examination with the keyboard alone: identification, variant, the wizard,
+            "Start Test", answer 1 ended early with Return on "End Answer" and "Да" from the
+            keyboard, three answers with the speech played into the microphone; Ctrl+Tab changes
+            nothing on the start page and during the run; the task 3 plan takes no typing
+
+Usage: test_a11y_exam.py names|keyboard SOURCE_DIR BUILD_DIR   (ORVIK_TICK_MS: the run's tick)
+"""
+import array
+import datetime
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import wave
+
+SKIP = 77
+try:
+    import pyatspi
+    sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+    import atspi_tree as tree
+except ImportError as error:  # the packages of scripts/install-deps.sh are missing
+    print("skipped: %s (python3-pyatspi, gir1.2-atspi-2.0)" % error)
+    sys.exit(SKIP)
+
+MAIN_TITLE = "OrvikОГЭ English Персональный 1.6"
+TEACHER_TITLE = "Ответы учеников OrvikОГЭ English"
+SURNAME, FIRST_NAME, CLASS = "Иванов", "Иван", "9Б"
+NEXT = "Далее >>"
+CLOCK = re.compile(r"\d\d:\d\d|^\d+$")
+
+
+class Failed(Exception):
+    pass
+
+
+def wait_for(predicate, timeout, what, step=0.1):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise Failed("timed out after %.0f s waiting for %s" % (timeout, what))
+        time.sleep(step)
+
+
+class Scratch:
+    """A scratch installation: data folder, registry, temporary and runtime folders."""
+
+    def __init__(self, source, build):
+        self.source, self.build = source, build
+        self.dir = tempfile.mkdtemp(prefix="orvik-a11y-")
+        self.env = dict(os.environ)
+        for sub in ("profile", "runtime", "tmp", "config"):
+            os.makedirs(os.path.join(self.dir, sub), mode=0o700)
+        self.env.update(ALLUSERSPROFILE=self.path("profile"), XDG_RUNTIME_DIR=self.path("runtime"),
+                        TMPDIR=self.path("tmp"), XDG_CONFIG_HOME=self.path("config"),
+                        ORVIK_REGISTRY_DIR=self.path("registry"), ORVIK_BIN_DIR=os.path.join(build, "bin"))
+        self.env.pop("AT_SPI_BUS_ADDRESS", None)
+        subprocess.run(["bash", os.path.join(source, "scripts/install.sh")], env=self.env, check=True,
+                       stdout=subprocess.DEVNULL, timeout=180)
+        # No vendor server: a loopback port where nothing listens; the start works offline.
+        with open(os.path.join(self.data, "setting.ini"), "ab") as ini:
+            ini.write(b"[install]\r\nVendorHost=127.0.0.1:9\r\n")
+
+    def path(self, *parts):
+        return os.path.join(self.dir, *parts)
+
+    @property
+    def data(self):
+        return self.path("profile", "OrvikOGEPersonal")
+
+    def student_folder(self, date):
+        return os.path.join(self.data, "Records", date.strftime("%d_%m_%Y"), CLASS, SURNAME + " " + FIRST_NAME)
+
+    def remove(self):
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+
+class Program:
+    """A program of build/bin on the rig's display, driven by keys, read over AT-SPI."""
+
+    def __init__(self, scratch, name, args=(), title=None):
+        self.log = open(scratch.path(name + ".log"), "wb")
+        self.process = subprocess.Popen([os.path.join(scratch.build, "bin", name), *args], env=scratch.env,
+                                        stdout=self.log, stderr=subprocess.STDOUT, start_new_session=True)
+        self.title = title
+        self.app = tree.find_application(self.process.pid, timeout=30)
+        self.window = wait_for(self.main_window, 30, "the window of %s" % name)
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        self.log.close()
+
+    def windows(self):
+        """The X windows of the program that show, as (id, title)."""
+        out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.process.pid)],
+                             capture_output=True, text=True).stdout.split()
+        found = []
+        for wid in out:
+            name = subprocess.run(["xdotool", "getwindowname", wid], capture_output=True, text=True).stdout.strip()
+            found.append((wid, name))
+        return found
+
+    def main_window(self):
+        for wid, name in self.windows():
+            if name == self.title:
+                return wid
+        return None
+
+    def target(self):
+        """The window keys go to: a box the program shows above its window, else the window."""
+        others = [wid for wid, _ in self.windows() if wid != self.window]
+        return others[-1] if others else self.window
+
+    def key(self, *keys):
+        subprocess.run(["xdotool", "key", "--window", self.target(), "--delay", "40", *keys], check=True)
+
+    def type(self, text):
+        subprocess.run(["xdotool", "type", "--window", self.target(), "--delay", "60", text], check=True)
+
+    # What the accessibility tree shows.
+    def nodes(self):
+        return tree.walk(self.app)
+
+    def focus(self):
+        """The focused object: the one that can take the focus when several say they have it."""
+        focused = [n for n in self.nodes() if n.has(pyatspi.STATE_FOCUSED)]
+        focusable = [n for n in focused if n.has(pyatspi.STATE_FOCUSABLE)]
+        return (focusable or focused or [None])[-1]
+
+    def shows(self, role, name):
+        return any(n.role == role and n.name == name for n in self.nodes())
+
+    def content(self):
+        """What is on show, without what moves by itself (clocks, bars) and without the focus."""
+        return sorted((n.role_name, n.name) for n in self.nodes()
+                      if n.role not in (pyatspi.ROLE_PROGRESS_BAR,)
+                      and not (n.role == pyatspi.ROLE_LABEL and CLOCK.search(n.name)))
+
+    def dialog(self):
+        """A message box or dialog of the program that shows, if any."""
+        for node in tree.windows(self.app):
+            if node.role in (pyatspi.ROLE_DIALOG, pyatspi.ROLE_ALERT):
+                return node
+        return None
+
+    def tab_to(self, name, role=pyatspi.ROLE_PUSH_BUTTON, limit=40):
+        """Tab until the focus is on the control `name`; the stops passed are in the failure."""
+        passed = []
+        for _ in range(limit):
+            node = self.focus()
+            if node is not None and node.role == role and node.name == name:
+                return node
+            passed.append("%s %r" % (node.role_name, node.name) if node else "nothing")
+            self.key("Tab")
+            # The focus moves within a few milliseconds; a stop that keeps it ends the wait early.
+            try:
+                wait_for(lambda: not same_node(self.focus(), node), 0.5, "the focus", step=0.05)
+            except Failed:
+                pass
+        raise Failed("Tab never reached %s %r; the focus went: %s" % (role.value_nick if hasattr(role, "value_nick") else role,
+                                                                      name, " -> ".join(passed)))
+
+    def type_into_focus(self, text, attempts=3):
+        """Types `text` into the focused field, again over it when a key got lost (xdotool maps
+        letters that the keyboard map lacks onto a spare key, and a key can go before the map)."""
+        for _ in range(attempts):
+            self.type(text)
+            node = self.focus()
+            got = self.text_of(node) if node is not None else None
+            if got == text:
+                return
+            self.key("ctrl+a", "BackSpace")
+        raise Failed("typing %r into the focused field gave %r" % (text, got))
+
+    def text_of(self, node):
+        try:
+            return node.acc.queryText().getText(0, -1)
+        except NotImplementedError:
+            return None
+
+
+def same_node(a, b):
+    if a is None or b is None:
+        return a is b
+    return a.role == b.role and a.name == b.name and a.chain == b.chain
+
+
+def describe_all(nodes):
+    return "\n    ".join(n.describe() for n in nodes)
+
+
+class Checks:
+    """Failures gathered along the way, reported together at the end."""
+
+    def __init__(self):
+        self.failures = []
+
+    def expect(self, condition, message):
+        if not condition:
+            self.failures.append(message)
+            print("FAIL: " + message, flush=True)
+        return condition
+
+    def names_on(self, program, where):
+        unnamed = [n for n in program.nodes() if n.operable and not n.name.strip()]
+        tabs = tree.page_tabs(program.app)
+        self.expect(not unnamed, "%s: controls without a name:\n    %s" % (where, describe_all(unnamed)))
+        self.expect(not tabs, "%s: page tabs exposed:\n    %s" % (where, describe_all(tabs[:5])
+                                                              + ("\n    ... %d in all" % len(tabs) if len(tabs) > 5 else "")))
+
+
+class Speech:
+    """Speech played into the rig's default microphone (it hears the sink rig_sink_b), in a loop."""
+
+    def __init__(self, scratch):
+        self.file = scratch.path("speech.wav")
+        subprocess.run(["espeak-ng", "-w", self.file, "Bees tell each other where to find food by dancing in the hive. "
+                        "The direction of the dance shows the way to the flowers."], check=True)
+        self.loop = None
+
+    def start(self):
+        if self.loop is None:
+            self.loop = subprocess.Popen(["bash", "-c", 'while :; do paplay -d rig_sink_b "$0" || exit; done', self.file],
+                                         start_new_session=True)
+
+    def stop(self):
+        if self.loop is not None:
+            os.killpg(self.loop.pid, 15)
+            self.loop.wait()
+            self.loop = None
+
+
+def wav_rms_and_length(path):
+    with wave.open(path, "rb") as w:
+        frames = w.readframes(w.getnframes())
+        rate, width = w.getframerate(), w.getsampwidth()
+        length = w.getnframes() / float(rate)
+    if width != 2:
+        return 0.0, length
+    samples = array.array("h", frames)
+    if not samples:
+        return 0.0, length
+    return (sum(s * s for s in samples) / len(samples)) ** 0.5, length
+
+
+def walk_wizard(trainer, checks=None, ctrl_tab=False):
+    """From the start page to "Start Test" with keys; returns the date the run started on."""
+    wait_for(lambda: trainer.shows(pyatspi.ROLE_COMBO_BOX, "Вариант 0"), 30, "the variant list")
+    if checks:
+        checks.names_on(trainer, "start page")
+    # The loading window leaves the focus in the surname field; Return moves on field by field.
+    node = wait_for(lambda: trainer.focus(), 10, "a focus on the start page")
+    if not (node.role == pyatspi.ROLE_TEXT and node.has(pyatspi.STATE_EDITABLE)):
+        raise Failed("the start page does not begin in the surname field: focus on " + node.describe())
+    for text in (SURNAME, FIRST_NAME):
+        trainer.type_into_focus(text)
+        trainer.key("Return")
+    trainer.type_into_focus(CLASS)
+    typed = [trainer.text_of(n) for n in trainer.nodes() if n.role == pyatspi.ROLE_TEXT and n.has(pyatspi.STATE_EDITABLE)]
+    if typed[:3] != [SURNAME, FIRST_NAME, CLASS]:
+        raise Failed("the identification fields hold %r" % typed)
+    if ctrl_tab:
+        expect_ctrl_tab_changes_nothing(trainer, checks, "on the start page")
+    # The variant, picked from the keyboard.
+    trainer.tab_to("Вариант 0", pyatspi.ROLE_COMBO_BOX)
+    trainer.key("Home")
+    # Each page of the wizard, left with "Далее >>" (the space bar presses the focused button).
+    for page in ("start page", "sound page", "music page", "instructions", "task 1 introduction",
+                 "task 2 introduction", "task 3 introduction"):
+        before = trainer.content()
+        trainer.tab_to(NEXT)
+        trainer.key("space")
+        wait_for(lambda: trainer.content() != before, 10, "the page after the %s" % page)
+        print("left the %s" % page, flush=True)
+        if checks:
+            checks.names_on(trainer, "the page after the %s" % page)
+    trainer.tab_to("Start Test")
+    started = datetime.date.today()
+    trainer.key("space")
+    wait_for(lambda: trainer.shows(pyatspi.ROLE_LABEL, "Be ready for the test in"), 15, "the count-down")
+    return started
+
+
+def expect_ctrl_tab_changes_nothing(trainer, checks, where):
+    before = trainer.content()
+    trainer.key("ctrl+Tab")
+    time.sleep(0.5)
+    after = trainer.content()
+    if not checks.expect(before == after, "Ctrl+Tab %s changed what shows; now there: %s"
+                         % (where, sorted(set(after) - set(before)))):
+        # Back to where it was, so that the rest is still tried.
+        trainer.key("ctrl+shift+Tab")
+        time.sleep(0.3)
+
+
+def finish_shows(trainer):
+    return trainer.shows(pyatspi.ROLE_PUSH_BUTTON, "Завершить")
+
+
+def test_names(scratch):
+    checks = Checks()
+    trainer = Program(scratch, "OrvikOGE_Eng", title=MAIN_TITLE)
+    try:
+        started = walk_wizard(trainer, checks)
+        tick = int(os.environ.get("ORVIK_TICK_MS", "1000"))
+        seen = set()
+        pages = 0
+        deadline = time.monotonic() + 60 + tick * 1200 / 1000.0
+        while time.monotonic() < deadline:
+            content = tuple(trainer.content())
+            if content not in seen:
+                seen.add(content)
+                pages += 1
+                labels = [n for n in content if n[0] == "label" and n[1]]
+                checks.names_on(trainer, "run page %d (%s)" % (pages, ", ".join(repr(l[1]) for l in labels[:3])))
+            if finish_shows(trainer):
+                break
+            time.sleep(0.15)
+        if not finish_shows(trainer):
+            raise Failed("the run did not reach the finish page")
+        checks.expect(pages >= 7, "only %d pages seen during the run" % pages)
+        checks.names_on(trainer, "finish page")
+    finally:
+        trainer.stop()
+    folder = scratch.student_folder(started)
+    checks.expect(os.path.isdir(folder), "no record folder " + folder)
+
+    teacher = Program(scratch, "orvik-oge-teacher", [os.path.join(scratch.data, "Records")], title=TEACHER_TITLE)
+    try:
+        wait_for(lambda: any(n.role == pyatspi.ROLE_TABLE for n in teacher.nodes()), 20, "the teacher's table")
+        checks.names_on(teacher, "teacher's window")
+    finally:
+        teacher.stop()
+    return checks
+
+
+def test_keyboard(scratch):
+    checks = Checks()
+    speech = Speech(scratch)
+    tick = int(os.environ.get("ORVIK_TICK_MS", "1000"))
+    run_timeout = 60 + tick * 1200 / 1000.0
+    trainer = Program(scratch, "OrvikOGE_Eng", title=MAIN_TITLE)
+    try:
+        started = walk_wizard(trainer, checks=checks, ctrl_tab=True)
+        # Task 1 preparation: Ctrl+Tab shows no other page.
+        wait_for(lambda: not trainer.shows(pyatspi.ROLE_LABEL, "Be ready for the test in"), 15, "task 1 preparation")
+        expect_ctrl_tab_changes_nothing(trainer, checks, "during the task 1 preparation")
+
+        # Task 1 answer: the speech goes into the microphone; "End Answer" with Return, "Да" from
+        # the keyboard.
+        wait_for(lambda: trainer.shows(pyatspi.ROLE_PUSH_BUTTON, "End Answer"), run_timeout, "the task 1 answer")
+        speech.start()
+        answer_shown = time.monotonic()
+        trainer.tab_to("End Answer")
+        time.sleep(max(0.0, 1.5 - (time.monotonic() - answer_shown)))
+        trainer.key("Return")
+        ended_early = False
+        try:
+            wait_for(trainer.dialog, 3, "the question after Return on \"End Answer\"")
+        except Failed as error:
+            checks.expect(False, str(error))
+        else:
+            trainer.tab_to("Да")
+            trainer.key("Return")
+            wait_for(lambda: trainer.dialog() is None, 3, "the question to close")
+            wait_for(lambda: trainer.shows(pyatspi.ROLE_LABEL, "Task 2"), 5, "the header \"Task 2\" after \"Да\"")
+            checks.expect(not trainer.shows(pyatspi.ROLE_PUSH_BUTTON, "End Answer"), "the task 1 answer goes on")
+            ended_early = True
+
+        # Task 3: the plan takes no typing.
+        wait_for(lambda: trainer.shows(pyatspi.ROLE_LABEL, "Remember to say:"), run_timeout, "task 3 preparation")
+        editable = [n for n in trainer.nodes() if n.role == pyatspi.ROLE_TEXT and n.has(pyatspi.STATE_EDITABLE)]
+        checks.expect(not editable, "task 3: text that can be typed into:\n    %s" % describe_all(editable))
+        texts = {id(n): n for n in trainer.nodes() if n.role == pyatspi.ROLE_TEXT}
+        before = sorted(trainer.text_of(n) or "" for n in texts.values())
+        for _ in range(8):
+            node = trainer.focus()
+            if node is not None and node.role == pyatspi.ROLE_TEXT:
+                trainer.type("xyz")
+                break
+            trainer.key("Tab")
+            time.sleep(0.1)
+        after = sorted(trainer.text_of(n) or "" for n in trainer.nodes() if n.role == pyatspi.ROLE_TEXT)
+        checks.expect(before == after or not trainer.shows(pyatspi.ROLE_LABEL, "Remember to say:"),
+                      "task 3: typing changed a text:\n    %s" % "\n    ".join(sorted(set(after) - set(before))))
+
+        wait_for(lambda: finish_shows(trainer), run_timeout, "the finish page")
+        speech.stop()
+        checks.names_on(trainer, "finish page")
+    finally:
+        speech.stop()
+        trainer.stop()
+
+    folder = scratch.student_folder(started)
+    lengths = {}
+    for k in (1, 2, 3):
+        path = os.path.join(folder, "Answer%d.wav" % k)
+        if not checks.expect(os.path.isfile(path), "no answer %s" % path):
+            continue
+        rms, lengths[k] = wav_rms_and_length(path)
+        print("Answer%d.wav: %.1f s, RMS %.0f" % (k, lengths[k], rms), flush=True)
+        checks.expect(rms > 300, "Answer%d.wav holds no sound (RMS %.0f)" % (k, rms))
+    if 1 in lengths and ended_early:
+        full = 120 * tick / 1000.0
+        checks.expect(lengths[1] < 0.8 * full, "answer 1 was not ended early: %.1f s of %.1f" % (lengths[1], full))
+    return checks
+
+
+def main(argv):
+    if len(argv) != 4 or argv[1] not in ("names", "keyboard"):
+        print(__doc__, file=sys.stderr)
+        return 2
+    for tool in ("xdotool", "espeak-ng", "paplay"):
+        if shutil.which(tool) is None:
+            print("skipped: %s is missing" % tool)
+            return SKIP
+    if not os.environ.get("DBUS_SESSION_BUS_ADDRESS") or not os.environ.get("DISPLAY"):
+        print("needs the rig's display and accessibility bus (fixtures xvfb, atspi)", file=sys.stderr)
+        return 2
+    scratch = Scratch(argv[2], argv[3])
+    try:
+        checks = (test_names if argv[1] == "names" else test_keyboard)(scratch)
+    except Failed as error:
+        print("FAIL: %s" % error, flush=True)
+        return 1
+    finally:
+        if os.environ.get("ORVIK_KEEP_SCRATCH"):
+            print("scratch kept in " + scratch.dir)
+        else:
+            scratch.remove()
+    if checks.failures:
+        print("\n%d failure(s):\n%s" % (len(checks.failures), "\n".join("- " + f for f in checks.failures)))
+        return 1
+    print("passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
