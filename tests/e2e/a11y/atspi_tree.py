@@ -150,28 +150,17 @@ def controls(app):
     return [n for n in walk(app) if n.operable]
 
 
-def unnamed_controls(app):
-    return [n for n in controls(app) if not n.name.strip()]
-
-
 def page_tabs(app):
     """Page tabs anywhere in the tree, showing or not: a page tab the user never sees is noise."""
     return [n for n in walk(app, showing_only=False) if n.role == pyatspi.ROLE_PAGE_TAB]
 
 
 def focused(app):
-    """The object that has the keyboard focus, or None."""
-    for node in walk(app):
-        if node.has(pyatspi.STATE_FOCUSED):
-            return node
-    return None
-
-
-def signature(app):
-    """What identifies the window content on show: the role and name of every showing object,
-    leaving out the ones whose text moves by itself (labels, clocks, bars) and the focus."""
-    moving = {pyatspi.ROLE_LABEL, pyatspi.ROLE_PROGRESS_BAR, pyatspi.ROLE_STATUS_BAR}
-    return sorted((n.role_name, n.name) for n in walk(app) if n.role not in moving)
+    """The object that has the keyboard focus, or None. Qt also marks the current tab of a
+    tab bar focused when the bar is not focusable: an object that can take the focus wins."""
+    marked = [n for n in walk(app) if n.has(pyatspi.STATE_FOCUSED)]
+    focusable = [n for n in marked if n.has(pyatspi.STATE_FOCUSABLE)]
+    return (focusable or marked or [None])[-1]
 
 
 def main(argv):

@@ -143,10 +143,7 @@ class Program:
         return tree.walk(self.app)
 
     def focus(self):
-        """The focused object: the one that can take the focus when several say they have it."""
-        focused = [n for n in self.nodes() if n.has(pyatspi.STATE_FOCUSED)]
-        focusable = [n for n in focused if n.has(pyatspi.STATE_FOCUSABLE)]
-        return (focusable or focused or [None])[-1]
+        return tree.focused(self.app)
 
     def shows(self, role, name):
         return any(n.role == role and n.name == name for n in self.nodes())
@@ -219,7 +216,7 @@ class Checks:
     def expect(self, condition, message):
         if not condition:
             self.failures.append(message)
-            print("FAIL: " + message, flush=True)
+            print("FAIL: " + message.splitlines()[0], flush=True)
         return condition
 
     def names_on(self, program, where):
@@ -264,10 +261,11 @@ def wav_rms_and_length(path):
     return (sum(s * s for s in samples) / len(samples)) ** 0.5, length
 
 
-def walk_wizard(trainer, checks=None, ctrl_tab=False):
-    """From the start page to "Start Test" with keys; returns the date the run started on."""
+def walk_wizard(trainer, checks, names=False, ctrl_tab=False):
+    """From the start page to "Start Test" with keys; returns the date the run started on.
+    Checks the names on every page with `names`, Ctrl+Tab on the start page with `ctrl_tab`."""
     wait_for(lambda: trainer.shows(pyatspi.ROLE_COMBO_BOX, "Вариант 0"), 30, "the variant list")
-    if checks:
+    if names:
         checks.names_on(trainer, "start page")
     # The loading window leaves the focus in the surname field; Return moves on field by field.
     node = wait_for(lambda: trainer.focus(), 10, "a focus on the start page")
@@ -293,7 +291,7 @@ def walk_wizard(trainer, checks=None, ctrl_tab=False):
         trainer.key("space")
         wait_for(lambda: trainer.content() != before, 10, "the page after the %s" % page)
         print("left the %s" % page, flush=True)
-        if checks:
+        if names:
             checks.names_on(trainer, "the page after the %s" % page)
     trainer.tab_to("Start Test")
     started = datetime.date.today()
@@ -322,7 +320,7 @@ def test_names(scratch):
     checks = Checks()
     trainer = Program(scratch, "OrvikOGE_Eng", title=MAIN_TITLE)
     try:
-        started = walk_wizard(trainer, checks)
+        started = walk_wizard(trainer, checks, names=True)
         tick = int(os.environ.get("ORVIK_TICK_MS", "1000"))
         seen = set()
         pages = 0
@@ -362,7 +360,7 @@ def test_keyboard(scratch):
     run_timeout = 60 + tick * 1200 / 1000.0
     trainer = Program(scratch, "OrvikOGE_Eng", title=MAIN_TITLE)
     try:
-        started = walk_wizard(trainer, checks=checks, ctrl_tab=True)
+        started = walk_wizard(trainer, checks, ctrl_tab=True)
         # Task 1 preparation: Ctrl+Tab shows no other page.
         wait_for(lambda: not trainer.shows(pyatspi.ROLE_LABEL, "Be ready for the test in"), 15, "task 1 preparation")
         expect_ctrl_tab_changes_nothing(trainer, checks, "during the task 1 preparation")
@@ -392,22 +390,24 @@ def test_keyboard(scratch):
         wait_for(lambda: trainer.shows(pyatspi.ROLE_LABEL, "Remember to say:"), run_timeout, "task 3 preparation")
         editable = [n for n in trainer.nodes() if n.role == pyatspi.ROLE_TEXT and n.has(pyatspi.STATE_EDITABLE)]
         checks.expect(not editable, "task 3: text that can be typed into:\n    %s" % describe_all(editable))
-        texts = {id(n): n for n in trainer.nodes() if n.role == pyatspi.ROLE_TEXT}
-        before = sorted(trainer.text_of(n) or "" for n in texts.values())
-        for _ in range(8):
+        # Every text the Tab key stops at gets a few letters; none may take them.
+        before = sorted(trainer.text_of(n) or "" for n in trainer.nodes() if n.role == pyatspi.ROLE_TEXT)
+        typed_into = []
+        for _ in range(10):
             node = trainer.focus()
-            if node is not None and node.role == pyatspi.ROLE_TEXT:
+            if node is not None and node.role == pyatspi.ROLE_TEXT and not any(same_node(node, t) for t in typed_into):
                 trainer.type("xyz")
-                break
+                typed_into.append(node)
             trainer.key("Tab")
             time.sleep(0.1)
         after = sorted(trainer.text_of(n) or "" for n in trainer.nodes() if n.role == pyatspi.ROLE_TEXT)
-        checks.expect(before == after or not trainer.shows(pyatspi.ROLE_LABEL, "Remember to say:"),
-                      "task 3: typing changed a text:\n    %s" % "\n    ".join(sorted(set(after) - set(before))))
+        print("task 3: typed into %d text(s) the focus reached" % len(typed_into), flush=True)
+        if trainer.shows(pyatspi.ROLE_LABEL, "Remember to say:"):
+            checks.expect(before == after, "task 3: typing changed a text; now:\n    %s"
+                          % "\n    ".join(repr(t) for t in sorted(set(after) - set(before))))
 
         wait_for(lambda: finish_shows(trainer), run_timeout, "the finish page")
         speech.stop()
-        checks.names_on(trainer, "finish page")
     finally:
         speech.stop()
         trainer.stop()
