@@ -133,10 +133,13 @@ class Program:
         return others[-1] if others else self.window
 
     def key(self, *keys):
-        subprocess.run(["xdotool", "key", "--window", self.target(), "--delay", "40", *keys], check=True)
+        # A key that closes a box leaves its release without a window: xdotool then fails, and
+        # what the key did is checked by the caller.
+        subprocess.run(["xdotool", "key", "--window", self.target(), "--delay", "40", *keys],
+                       stderr=subprocess.DEVNULL, check=False)
 
     def type(self, text):
-        subprocess.run(["xdotool", "type", "--window", self.target(), "--delay", "60", text], check=True)
+        subprocess.run(["xdotool", "type", "--window", self.target(), "--delay", "60", text], check=False)
 
     # What the accessibility tree shows.
     def nodes(self):
@@ -343,14 +346,32 @@ def test_names(scratch):
         trainer.stop()
     folder = scratch.student_folder(started)
     checks.expect(os.path.isdir(folder), "no record folder " + folder)
+    check_teacher(scratch, checks, started, folder)
+    return checks
 
+
+def check_teacher(scratch, checks, started, folder):
+    """The teacher's window on the records: names, and deleting asked from the keyboard."""
     teacher = Program(scratch, "orvik-oge-teacher", [os.path.join(scratch.data, "Records")], title=TEACHER_TITLE)
     try:
         wait_for(lambda: any(n.role == pyatspi.ROLE_TABLE for n in teacher.nodes()), 20, "the teacher's table")
         checks.names_on(teacher, "teacher's window")
+        # From the keyboard: the run's date in the tree, Delete asks first, "Нет" keeps the records.
+        subprocess.run(["xdotool", "windowfocus", "--sync", teacher.window], check=False, timeout=10)
+        date = started.strftime("%d_%m_%Y")
+        teacher.tab_to("Все записи", pyatspi.ROLE_TABLE_CELL)
+        teacher.key("Down")
+        wait_for(lambda: getattr(teacher.focus(), "name", None) == date, 3, "the date %s in the tree" % date)
+        teacher.key("Delete")
+        box = wait_for(teacher.dialog, 5, "the question after Delete")
+        question = [n.name for n in tree.walk(box.acc) if n.role == pyatspi.ROLE_LABEL]
+        checks.expect(any(("за " + date) in q for q in question), "the question names no date: %r" % question)
+        teacher.tab_to("Нет")
+        teacher.key("Return")
+        wait_for(lambda: teacher.dialog() is None, 5, "the question to close")
+        checks.expect(os.path.isdir(folder), "\"Нет\" deleted the records")
     finally:
         teacher.stop()
-    return checks
 
 
 def test_keyboard(scratch):
