@@ -215,6 +215,9 @@ class Checks:
 
     def __init__(self):
         self.failures = []
+        self.unnamed = {}    # control (role, description, parent chain) -> where it showed
+        self.tab_pages = []  # where page tabs were exposed
+        self.tabs_seen = []
 
     def expect(self, condition, message):
         if not condition:
@@ -223,11 +226,31 @@ class Checks:
         return condition
 
     def names_on(self, program, where):
-        unnamed = [n for n in program.nodes() if n.operable and not n.name.strip()]
+        """No showing operable control without a name, no page tab, on what `program` shows."""
+        here = {}
+        for node in program.nodes():
+            if node.operable and not node.name.strip():
+                hint = " (description %r)" % node.description if node.description else ""
+                key = "%s ''%s in %s" % (node.role_name, hint, " > ".join(node.chain))
+                here[key] = here.get(key, 0) + 1
+        for key, count in here.items():
+            self.unnamed.setdefault(key, []).append(where + (" (%d of them)" % count if count > 1 else ""))
         tabs = tree.page_tabs(program.app)
-        self.expect(not unnamed, "%s: controls without a name:\n    %s" % (where, describe_all(unnamed)))
-        self.expect(not tabs, "%s: page tabs exposed:\n    %s" % (where, describe_all(tabs[:5])
-                                                              + ("\n    ... %d in all" % len(tabs) if len(tabs) > 5 else "")))
+        if tabs:
+            self.tab_pages.append(where)
+            self.tabs_seen = self.tabs_seen or tabs
+        print("checked the names: %s" % where, flush=True)
+
+    def report(self):
+        if self.unnamed:
+            self.failures.append("controls without a name (role, description, parents; where they showed):\n"
+                                 + "\n".join("    %s\n        on: %s" % (key, "; ".join(where))
+                                              for key, where in self.unnamed.items()))
+        if self.tab_pages:
+            self.failures.append("page tabs exposed (%d, such as %s) on: %s"
+                                 % (len(self.tabs_seen), ", ".join(repr(t.name) for t in self.tabs_seen[:4]),
+                                    "; ".join(self.tab_pages)))
+        return self.failures
 
 
 class Speech:
@@ -470,7 +493,7 @@ def main(argv):
             print("scratch kept in " + scratch.dir)
         else:
             scratch.remove()
-    if checks.failures:
+    if checks.report():
         print("\n%d failure(s):\n%s" % (len(checks.failures), "\n".join("- " + f for f in checks.failures)))
         return 1
     print("passed")
