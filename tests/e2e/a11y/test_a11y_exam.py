@@ -27,6 +27,22 @@ import time
 import wave
 
 SKIP = 77
+
+
+def pin_accessibility_bus():
+    """This client reads the accessibility bus of the rig's session bus, never one that a
+    variable or the shared display's root window names. The programs find it by themselves."""
+    os.environ.pop("AT_SPI_BUS_ADDRESS", None)
+    if not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
+        return
+    reply = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
+                            "org.a11y.Bus.GetAddress"], capture_output=True, text=True, timeout=10).stdout
+    found = re.search(r'string "([^"]+)"', reply)
+    if found:
+        os.environ["AT_SPI_BUS_ADDRESS"] = found.group(1)
+
+
+pin_accessibility_bus()
 try:
     import pyatspi
     sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -57,6 +73,13 @@ def wait_for(predicate, timeout, what, step=0.1):
         time.sleep(step)
 
 
+def eventually(predicate, timeout):
+    try:
+        return bool(wait_for(predicate, timeout, ""))
+    except Failed:
+        return False
+
+
 class Scratch:
     """A scratch installation: data folder, registry, temporary and runtime folders."""
 
@@ -64,12 +87,12 @@ class Scratch:
         self.source, self.build = source, build
         self.dir = tempfile.mkdtemp(prefix="orvik-a11y-")
         self.env = dict(os.environ)
+        self.env.pop("AT_SPI_BUS_ADDRESS", None)
         for sub in ("profile", "runtime", "tmp", "config"):
             os.makedirs(os.path.join(self.dir, sub), mode=0o700)
         self.env.update(ALLUSERSPROFILE=self.path("profile"), XDG_RUNTIME_DIR=self.path("runtime"),
                         TMPDIR=self.path("tmp"), XDG_CONFIG_HOME=self.path("config"),
                         ORVIK_REGISTRY_DIR=self.path("registry"), ORVIK_BIN_DIR=os.path.join(build, "bin"))
-        self.env.pop("AT_SPI_BUS_ADDRESS", None)
         subprocess.run(["bash", os.path.join(source, "scripts/install.sh")], env=self.env, check=True,
                        stdout=subprocess.DEVNULL, timeout=180)
         # No vendor server: a loopback port where nothing listens; the start works offline.
@@ -426,9 +449,10 @@ def test_keyboard(scratch):
             trainer.tab_to("Да")
             trainer.key("Return")
             wait_for(lambda: trainer.dialog() is None, 3, "the question to close")
-            wait_for(lambda: trainer.shows(pyatspi.ROLE_LABEL, "Task 2"), 5, "the header \"Task 2\" after \"Да\"")
-            checks.expect(not trainer.shows(pyatspi.ROLE_PUSH_BUTTON, "End Answer"), "the task 1 answer goes on")
-            ended_early = True
+            ended_early = checks.expect(
+                eventually(lambda: not trainer.shows(pyatspi.ROLE_PUSH_BUTTON, "End Answer"), 5),
+                "\"Да\" did not end the task 1 answer")
+            checks.expect(trainer.shows(pyatspi.ROLE_LABEL, "Task 2"), "no header \"Task 2\" after the ended answer")
 
         # Task 3: the plan takes no typing.
         wait_for(lambda: trainer.shows(pyatspi.ROLE_LABEL, "Remember to say:"), run_timeout, "task 3 preparation")
