@@ -53,7 +53,9 @@ except ImportError as error:  # the packages of scripts/install-deps.sh are miss
 
 MAIN_TITLE = "OrvikОГЭ English Персональный 1.6"
 TEACHER_TITLE = "Ответы учеников OrvikОГЭ English"
-SURNAME, FIRST_NAME, CLASS = "Иванов", "Иван", "9Б"
+# Latin letters: xdotool types a letter the keyboard map lacks by remapping a spare key, and
+# under load a key can arrive before the new map does.
+SURNAME, FIRST_NAME, CLASS = "Ivanov", "Ivan", "9B"
 NEXT = "Далее >>"
 CLOCK = re.compile(r"\d\d:\d\d|^\d+$")
 
@@ -186,6 +188,12 @@ class Program:
             if node.role in (pyatspi.ROLE_DIALOG, pyatspi.ROLE_ALERT):
                 return node
         return None
+
+    def wait_dialog(self, timeout, what):
+        """A box that shows, once it is on the screen too, so that keys go to it."""
+        box = wait_for(self.dialog, timeout, what)
+        wait_for(lambda: self.target() != self.window, 3, "the window of " + what)
+        return box
 
     def tab_to(self, name, role=pyatspi.ROLE_PUSH_BUTTON, limit=40):
         """Tab until the focus is on the control `name`; the stops passed are in the failure."""
@@ -409,7 +417,7 @@ def check_teacher(scratch, checks, started, folder):
         teacher.key("Down")
         wait_for(lambda: getattr(teacher.focus(), "name", None) == date, 3, "the date %s in the tree" % date)
         teacher.key("Delete")
-        box = wait_for(teacher.dialog, 5, "the question after Delete")
+        box = teacher.wait_dialog(5, "the question after Delete")
         question = [n.name for n in tree.walk(box.acc) if n.role == pyatspi.ROLE_LABEL]
         checks.expect(any(("за " + date) in q for q in question), "the question names no date: %r" % question)
         teacher.tab_to("Нет")
@@ -442,13 +450,15 @@ def test_keyboard(scratch):
         trainer.key("Return")
         ended_early = False
         try:
-            wait_for(trainer.dialog, 3, "the question after Return on \"End Answer\"")
+            trainer.wait_dialog(3, "the question after Return on \"End Answer\"")
         except Failed as error:
             checks.expect(False, str(error))
         else:
             trainer.tab_to("Да")
             trainer.key("Return")
-            wait_for(lambda: trainer.dialog() is None, 3, "the question to close")
+            if not eventually(lambda: trainer.dialog() is None, 3):
+                raise Failed("\"Да\" and Return left the question open; the windows: %s; the focus: %s"
+                             % ([w.describe() for w in tree.windows(trainer.app)], trainer.focus().describe()))
             ended_early = checks.expect(
                 eventually(lambda: not trainer.shows(pyatspi.ROLE_PUSH_BUTTON, "End Answer"), 5),
                 "\"Да\" did not end the task 1 answer")
