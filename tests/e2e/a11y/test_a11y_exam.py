@@ -123,6 +123,7 @@ class Program:
         self.process = subprocess.Popen([os.path.join(scratch.build, "bin", name), *args], env=scratch.env,
                                         stdout=self.log, stderr=subprocess.STDOUT, start_new_session=True)
         self.title = title
+        self.box_title = None
         self.app = tree.find_application(self.process.pid, timeout=30)
         self.window = wait_for(self.main_window, 30, "the window of %s" % name)
 
@@ -153,9 +154,13 @@ class Program:
         return None
 
     def target(self):
-        """The window keys go to: a box the program shows above its window, else the window."""
-        others = [wid for wid, _ in self.windows() if wid != self.window]
-        return others[-1] if others else self.window
+        """The window keys go to: the box shown last while it shows, else the program's window
+        (never a tool tip, which is a window of the program as well)."""
+        if self.box_title:
+            for wid, name in self.windows():
+                if name == self.box_title and wid != self.window:
+                    return wid
+        return self.window
 
     def key(self, *keys):
         # A key that closes a box leaves its release without a window: xdotool then fails, and
@@ -190,10 +195,26 @@ class Program:
         return None
 
     def wait_dialog(self, timeout, what):
-        """A box that shows, once it is on the screen too, so that keys go to it."""
+        """A box that shows, once it is on the screen too; keys then go to it."""
         box = wait_for(self.dialog, timeout, what)
+        self.box_title = box.name
         wait_for(lambda: self.target() != self.window, 3, "the window of " + what)
-        return box
+        # Until the box is the active window the program hands keys to the window that was.
+        return wait_for(lambda: next((d for d in [self.dialog()] if d and d.has(pyatspi.STATE_ACTIVE)), None),
+                        3, "the box of %s to be active" % what)
+
+    def answer_box(self, button):
+        """Tab to `button` of the box that shows and press Return. Now and then the rig's X server
+        hands the key over before the box takes keys, and nothing happens: the key is then sent
+        once more, as a user presses again (a box that does not close at all still fails)."""
+        for attempt in range(2):
+            self.tab_to(button)
+            self.key("Return")
+            if eventually(lambda: self.dialog() is None, 1.5 if attempt == 0 else 3):
+                self.box_title = None
+                return
+        raise Failed("\"%s\" and Return left the box open; the windows: %s; the focus: %s"
+                     % (button, [w.describe() for w in tree.windows(self.app)], self.focus().describe()))
 
     def tab_to(self, name, role=pyatspi.ROLE_PUSH_BUTTON, limit=40):
         """Tab until the focus is on the control `name`; the stops passed are in the failure."""
@@ -369,6 +390,22 @@ def expect_ctrl_tab_changes_nothing(trainer, checks, where):
         time.sleep(0.3)
 
 
+def end_answer(trainer, checks, key, k):
+    """Ends answer `k` early: `key` ("Return" on the focused "End Answer", or F8), then "Да" in the
+    question from the keyboard. False, with the failure noted, when the answer goes on."""
+    if key == "Return":
+        trainer.tab_to("End Answer")
+    trainer.key(key)
+    try:
+        trainer.wait_dialog(3, "the question after %s on the answer %d page" % (key, k))
+    except Failed as error:
+        checks.expect(False, str(error))
+        return False
+    trainer.answer_box("Да")
+    return checks.expect(eventually(lambda: not trainer.shows(pyatspi.ROLE_PUSH_BUTTON, "End Answer"), 5),
+                         "\"Да\" did not end answer %d" % k)
+
+
 def finish_shows(trainer):
     return trainer.shows(pyatspi.ROLE_PUSH_BUTTON, "Завершить")
 
@@ -420,9 +457,7 @@ def check_teacher(scratch, checks, started, folder):
         box = teacher.wait_dialog(5, "the question after Delete")
         question = [n.name for n in tree.walk(box.acc) if n.role == pyatspi.ROLE_LABEL]
         checks.expect(any(("за " + date) in q for q in question), "the question names no date: %r" % question)
-        teacher.tab_to("Нет")
-        teacher.key("Return")
-        wait_for(lambda: teacher.dialog() is None, 5, "the question to close")
+        teacher.answer_box("Нет")
         checks.expect(os.path.isdir(folder), "\"Нет\" deleted the records")
     finally:
         teacher.stop()
@@ -447,21 +482,8 @@ def test_keyboard(scratch):
         answer_shown = time.monotonic()
         trainer.tab_to("End Answer")
         time.sleep(max(0.0, 1.5 - (time.monotonic() - answer_shown)))
-        trainer.key("Return")
-        ended_early = False
-        try:
-            trainer.wait_dialog(3, "the question after Return on \"End Answer\"")
-        except Failed as error:
-            checks.expect(False, str(error))
-        else:
-            trainer.tab_to("Да")
-            trainer.key("Return")
-            if not eventually(lambda: trainer.dialog() is None, 3):
-                raise Failed("\"Да\" and Return left the question open; the windows: %s; the focus: %s"
-                             % ([w.describe() for w in tree.windows(trainer.app)], trainer.focus().describe()))
-            ended_early = checks.expect(
-                eventually(lambda: not trainer.shows(pyatspi.ROLE_PUSH_BUTTON, "End Answer"), 5),
-                "\"Да\" did not end the task 1 answer")
+        ended_early = {1: end_answer(trainer, checks, "Return", 1)}
+        if ended_early[1]:
             checks.expect(trainer.shows(pyatspi.ROLE_LABEL, "Task 2"), "no header \"Task 2\" after the ended answer")
 
         # Task 3: the plan takes no typing.
@@ -484,6 +506,10 @@ def test_keyboard(scratch):
             checks.expect(before == after, "task 3: typing changed a text; now:\n    %s"
                           % "\n    ".join(repr(t) for t in sorted(set(after) - set(before))))
 
+        # Task 3 answer: ended with F8, wherever the focus is.
+        wait_for(lambda: trainer.shows(pyatspi.ROLE_PUSH_BUTTON, "End Answer"), run_timeout, "the task 3 answer")
+        time.sleep(1.5)
+        ended_early[3] = end_answer(trainer, checks, "F8", 3)
         wait_for(lambda: finish_shows(trainer), run_timeout, "the finish page")
         speech.stop()
     finally:
@@ -499,9 +525,10 @@ def test_keyboard(scratch):
         rms, lengths[k] = wav_rms_and_length(path)
         print("Answer%d.wav: %.1f s, RMS %.0f" % (k, lengths[k], rms), flush=True)
         checks.expect(rms > 300, "Answer%d.wav holds no sound (RMS %.0f)" % (k, rms))
-    if 1 in lengths and ended_early:
-        full = 120 * tick / 1000.0
-        checks.expect(lengths[1] < 0.8 * full, "answer 1 was not ended early: %.1f s of %.1f" % (lengths[1], full))
+    full = 120 * tick / 1000.0
+    for k in (1, 3):
+        if k in lengths and ended_early.get(k):
+            checks.expect(lengths[k] < 0.8 * full, "answer %d was not ended early: %.1f s of %.1f" % (k, lengths[k], full))
     return checks
 
 
