@@ -42,6 +42,7 @@ def pin_accessibility_bus():
         os.environ["AT_SPI_BUS_ADDRESS"] = found.group(1)
 
 
+sys.dont_write_bytecode = True  # nothing written into the source tree
 pin_accessibility_bus()
 try:
     import pyatspi
