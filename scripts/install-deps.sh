@@ -25,6 +25,8 @@ PACKAGES=(
   dpkg-dev binutils lintian desktop-file-utils appstream
   # desktop installation and the uninstaller's tests: desktop-entry launcher, window manager
   libglib2.0-bin xdg-user-dirs openbox
+  # the accessibility tests: a private session bus, the AT-SPI bus and registry, the client
+  dbus dbus-bin at-spi2-core python3-pyatspi gir1.2-atspi-2.0
   # Windows back ends: cross compiler and Wine to run their tests; ru_RU.UTF-8 gives Wine the
   # Windows-1251 ANSI code page
   g++-mingw-w64-x86-64-posix wine64 wine locales

@@ -7,6 +7,9 @@
 #include "MessageBox.h"
 #include "Records.h"
 
+#include <QAccessible>
+#include <QAccessibleValueInterface>
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -15,6 +18,8 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QProgressBar>
 #include <QSaveFile>
 #include <QSlider>
@@ -44,6 +49,50 @@ std::pair<QString, QString> ItemFilter(const QTreeWidgetItem *item)
     return {item->parent()->text(0), item->text(0)};
 }
 
+const QString kPositionBarName = QStringLiteral("positionBar");
+
+// The position bar counts milliseconds; a screen reader is given seconds, and the position as
+// text ("00:12 из 01:30").
+class PositionBarAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+public:
+    explicit PositionBarAccessible(QSlider *slider) : QAccessibleWidget(slider, QAccessible::Slider) {}
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::ValueInterface)
+            return static_cast<QAccessibleValueInterface *>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value)
+            return FormatAnswerLength(slider()->value()) + QStringLiteral(" из ") + FormatAnswerLength(slider()->maximum());
+        return QAccessibleWidget::text(t);
+    }
+    QVariant currentValue() const override { return slider()->value() / 1000; }
+    void setCurrentValue(const QVariant &value) override
+    {
+        const double ms = qBound(double(slider()->minimum()), value.toDouble() * 1000.0, double(slider()->maximum()));
+        slider()->setValue(int(ms));
+        emit slider()->sliderReleased(); // the player follows, as after a drag
+    }
+    QVariant maximumValue() const override { return slider()->maximum() / 1000; }
+    QVariant minimumValue() const override { return slider()->minimum() / 1000; }
+    QVariant minimumStepSize() const override { return 1; }
+
+private:
+    QSlider *slider() const { return static_cast<QSlider *>(object()); }
+};
+
+QAccessibleInterface *TeacherAccessibleFactory(const QString &, QObject *object)
+{
+    auto *slider = qobject_cast<QSlider *>(object);
+    if (slider && slider->objectName() == kPositionBarName && slider->window()
+        && slider->window()->inherits("teacher::TeacherWindow"))
+        return new PositionBarAccessible(slider);
+    return nullptr;
+}
+
 } // namespace
 
 TeacherWindow::TeacherWindow(FiguresSource source, QWidget *parent)
@@ -57,23 +106,50 @@ TeacherWindow::TeacherWindow(FiguresSource source, QWidget *parent)
     proxy->setSourceModel(model);
     loader = new FiguresLoader(m_source, this);
 
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(TeacherAccessibleFactory);
+        return true;
+    }();
+    (void)factoryInstalled;
+
+    // Every action is on the toolbar and in the menu bar, with a shortcut; F3 stays "next student".
     QToolBar *tools = addToolBar(QStringLiteral("Записи"));
     tools->setObjectName(QStringLiteral("tools"));
     tools->setMovable(false);
-    openAction = tools->addAction(QStringLiteral("Открыть папку…"), this, &TeacherWindow::ChooseFolder);
-    exportAction = tools->addAction(QStringLiteral("Сохранить копию для учителя…"), this, &TeacherWindow::ChooseExportFolder);
-    csvAction = tools->addAction(QStringLiteral("Таблица в CSV…"), this, &TeacherWindow::ChooseCsvFile);
-    deleteAction = tools->addAction(QStringLiteral("Удалить записи…"), this, &TeacherWindow::DeleteChosen);
-    nextAction = tools->addAction(QStringLiteral("Следующий ученик"), this, &TeacherWindow::NextStudent);
-    nextAction->setShortcut(QKeySequence(Qt::Key_F3));
-    nextAction->setToolTip(QStringLiteral("Следующий ученик (F3)"));
+    const auto addAction = [this, tools](QMenu *menu, const QString &text, const QList<QKeySequence> &keys, auto slot) {
+        QAction *action = tools->addAction(text, this, slot);
+        action->setShortcuts(keys);
+        action->setToolTip(QStringLiteral("%1 (%2)").arg(QString(text).remove(QChar(0x2026)),
+                                                         keys.first().toString(QKeySequence::NativeText)));
+        menu->addAction(action);
+        return action;
+    };
+    QMenu *records = menuBar()->addMenu(QStringLiteral("&Записи"));
+    openAction = addAction(records, QStringLiteral("Открыть папку…"), {QKeySequence(Qt::CTRL | Qt::Key_O)}, &TeacherWindow::ChooseFolder);
+    exportAction = addAction(records, QStringLiteral("Сохранить копию для учителя…"), {QKeySequence(Qt::CTRL | Qt::Key_S)},
+                             &TeacherWindow::ChooseExportFolder);
+    csvAction = addAction(records, QStringLiteral("Таблица в CSV…"), {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)}, &TeacherWindow::ChooseCsvFile);
+    records->addSeparator();
+    deleteAction = addAction(records, QStringLiteral("Удалить записи…"),
+                             {QKeySequence(Qt::CTRL | Qt::Key_D), QKeySequence(QKeySequence::Delete)},
+                             &TeacherWindow::DeleteChosen);
+    records->addSeparator();
+    QAction *quit = records->addAction(QStringLiteral("Выход"), this, &QWidget::close);
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    QMenu *students = menuBar()->addMenu(QStringLiteral("&Ученики"));
+    nextAction = addAction(students, QStringLiteral("Следующий ученик"), {QKeySequence(Qt::Key_F3)}, &TeacherWindow::NextStudent);
     tools->addSeparator();
     rootLabel = new QLabel(this);
     rootLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    rootLabel->setAccessibleName(QStringLiteral("Папка записей"));
     tools->addWidget(rootLabel);
+    // The button that shows the actions a narrow window has no room for.
+    if (auto *more = tools->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button")))
+        more->setAccessibleName(QStringLiteral("Другие действия"));
 
     tree = new QTreeWidget(this);
     tree->setHeaderLabel(QStringLiteral("Даты и классы"));
+    tree->setAccessibleName(QStringLiteral("Даты и классы"));
     connect(tree, &QTreeWidget::currentItemChanged, this, &TeacherWindow::TreeSelectionChanged);
 
     table = new QTableView(this);
@@ -87,6 +163,9 @@ TeacherWindow::TeacherWindow(FiguresSource source, QWidget *parent)
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     table->horizontalHeader()->setStretchLastSection(true);
     table->setWordWrap(false);
+    // Tab and Shift+Tab leave the table; the arrows move between its cells.
+    table->setTabKeyNavigation(false);
+    table->setAccessibleName(QStringLiteral("Ученики и показатели ответов"));
     connect(table->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &TeacherWindow::CurrentStudentChanged);
     connect(table, &QTableView::doubleClicked, this, [this] { PlayAnswer(1); });
@@ -98,15 +177,21 @@ TeacherWindow::TeacherWindow(FiguresSource source, QWidget *parent)
         playButtons[k] = new QToolButton(listen);
         playButtons[k]->setText(QStringLiteral("▶ Ответ %1").arg(k + 1));
         playButtons[k]->setObjectName(QStringLiteral("playAnswer%1").arg(k + 1));
+        playButtons[k]->setAccessibleName(QStringLiteral("Прослушать ответ %1").arg(k + 1));
         connect(playButtons[k], &QToolButton::clicked, this, [this, k] { PlayAnswer(k + 1); });
         listenRow->addWidget(playButtons[k]);
     }
     stopButton = new QToolButton(listen);
     stopButton->setText(QStringLiteral("■ Стоп"));
+    stopButton->setAccessibleName(QStringLiteral("Остановить прослушивание"));
     stopButton->setEnabled(false);
     connect(stopButton, &QToolButton::clicked, this, &TeacherWindow::StopPlayback);
     listenRow->addWidget(stopButton);
     positionBar = new QSlider(Qt::Horizontal, listen);
+    positionBar->setObjectName(kPositionBarName);
+    positionBar->setAccessibleName(QStringLiteral("Позиция прослушивания"));
+    positionBar->setPageStep(5000);
+    positionBar->setSingleStep(1000);
     positionBar->setEnabled(false);
     connect(positionBar, &QSlider::sliderReleased, this, [this] {
         if (player->isOpen()) {
@@ -118,9 +203,11 @@ TeacherWindow::TeacherWindow(FiguresSource source, QWidget *parent)
     });
     listenRow->addWidget(positionBar, 1);
     timeLabel = new QLabel(QStringLiteral("00:00 / 00:00"), listen);
+    timeLabel->setAccessibleName(QStringLiteral("Прослушано"));
     listenRow->addWidget(timeLabel);
     readingText = new QTextBrowser(listen);
     readingText->setPlaceholderText(QStringLiteral("Текст задания 1 с отмеченными пропусками"));
+    readingText->setAccessibleName(QStringLiteral("Текст задания 1 с отмеченными пропусками"));
     auto *listenLayout = new QVBoxLayout(listen);
     listenLayout->setContentsMargins(0, 0, 0, 0);
     listenLayout->addLayout(listenRow);
@@ -138,10 +225,12 @@ TeacherWindow::TeacherWindow(FiguresSource source, QWidget *parent)
     setCentralWidget(split);
 
     statusText = new QLabel(this);
+    statusText->setAccessibleName(QStringLiteral("Состояние"));
     statusBar()->addWidget(statusText, 1);
     progress = new QProgressBar(this);
     progress->setMaximumWidth(260);
     progress->setFormat(QStringLiteral("Показатели: %v из %m"));
+    progress->setAccessibleName(QStringLiteral("Ход вычисления показателей"));
     progress->hide();
     statusBar()->addPermanentWidget(progress);
 

@@ -114,6 +114,14 @@ protected:
         }
     }
 
+    // "Start Test"; the record folder is named after the date the run starts on, whatever the
+    // date when the test looks for it.
+    void StartTest()
+    {
+        runDate = QDate::currentDate();
+        Click("Button12");
+    }
+
     // Runs the event loop until page `target` shows; plays the speech into the microphone on each
     // answer page when `speak` is set.
     void RunUntilPage(int target, bool speak, int timeoutMs)
@@ -281,7 +289,7 @@ protected:
 
     QString ClassFolder() const
     {
-        return env.dataFolder() + QStringLiteral("Records/") + RecordDateFolderName(QDate::currentDate())
+        return env.dataFolder() + QStringLiteral("Records/") + RecordDateFolderName(runDate)
             + QStringLiteral("/9Б");
     }
     QString StudentFolder() const { return ClassFolder() + QStringLiteral("/Иванов Иван/"); }
@@ -292,6 +300,7 @@ protected:
     QString speech;
     std::unique_ptr<QProcess> player;
     int tickMs = 1000;
+    QDate runDate; // the day of the last "Start Test"
     std::map<int, int> meterPeak; // highest level shown on each answer page during the last run
 };
 
@@ -303,7 +312,7 @@ TEST_F(ExamEndToEnd, TwoRunsThenACancelledOne)
 
     // First run, speaking into the microphone during every answer.
     WalkToStart();
-    Click("Button12");
+    StartTest();
     ASSERT_EQ(Page(), page::CountDown);
     RunUntilPage(page::Finish, true, runTimeout);
     EXPECT_TRUE(boxes.boxes.empty()) << boxes.texts().toStdString();
@@ -351,7 +360,7 @@ TEST_F(ExamEndToEnd, TwoRunsThenACancelledOne)
     // Second run under the same names, in silence: every answer is replaced. The task 1 answer
     // is ended with "End Answer" after about 30 ticks.
     WalkToStart();
-    Click("Button12");
+    StartTest();
     ASSERT_EQ(Form1->RunPages.page3.Label13->text(), QStringLiteral("05"));
     RunUntilPage(page::Task1Rec, false, runTimeout);
     QTest::qWait(30 * tickMs);
@@ -372,7 +381,7 @@ TEST_F(ExamEndToEnd, TwoRunsThenACancelledOne)
 
     // Third run, cancelled by closing the window during the task 1 answer.
     WalkToStart();
-    Click("Button12");
+    StartTest();
     RunUntilPage(page::Task1Rec, false, runTimeout);
     QTest::qWait(20 * tickMs);
     ASSERT_TRUE(Form1->Exam.Recording);
@@ -411,7 +420,7 @@ TEST_F(ExamEndToEnd, KeysMouseAndAStaleCloseQuestion)
     // The variant's archive has vanished: "Start Test" is refused and page 9 stays.
     const QString archive = env.dataFolder() + QStringLiteral("Variants/OGE/Pack0/0.ovfp");
     ASSERT_TRUE(QFile::rename(archive, archive + QStringLiteral(".away")));
-    Click("Button12");
+    StartTest();
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].icon, MsgIcon::Error);
     EXPECT_TRUE(boxes.boxes[0].text.contains(QStringLiteral("Тестирование не может быть начато")));
@@ -421,7 +430,7 @@ TEST_F(ExamEndToEnd, KeysMouseAndAStaleCloseQuestion)
     boxes.boxes.clear();
     ASSERT_TRUE(QFile::rename(archive + QStringLiteral(".away"), archive));
 
-    Click("Button12");
+    StartTest();
     ASSERT_EQ(Page(), page::CountDown) << boxes.texts().toStdString();
     EXPECT_TRUE(boxes.boxes.empty()) << boxes.texts().toStdString();
     EXPECT_TRUE(Form1->tmp.startsWith(qEnvironmentVariable("XDG_RUNTIME_DIR") + QLatin1Char('/'))) << Form1->tmp.toStdString();

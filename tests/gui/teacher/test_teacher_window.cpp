@@ -1,17 +1,25 @@
 // The teacher's window on a records tree of synthetic answers: the tree of dates and classes,
 // kept figures at once and the others filled in from the worker, sorting, CSV, deletion with
-// its confirmation, export, and listening.
+// its confirmation, export, and listening; the keyboard (Tab out of the table, shortcuts and a
+// menu entry for every action) and the names a screen reader reads.
 #include "TeacherTestSupport.h"
 #include "TeacherWindow.h"
 #include "TestSupport.h"
 
 #include "SpeechActivity.h"
 
+#include <QAccessible>
+#include <QAccessibleValueInterface>
+#include <QAction>
+#include <QApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QMenu>
+#include <QMenuBar>
 #include <QProgressBar>
+#include <QSet>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTableView>
@@ -263,6 +271,139 @@ TEST_F(TeacherWindowTest, TaskOneTextWithTheSkippedWordsMarked)
     EXPECT_TRUE(window->readingText->toPlainText().contains(QStringLiteral("The <old> castle")));
     window->table->setCurrentIndex(window->proxy->index(2, 0));
     EXPECT_TRUE(window->readingText->toPlainText().contains(QStringLiteral("Текст задания не сохранён")));
+}
+
+TEST_F(TeacherWindowTest, TabAndShiftTabLeaveTheTableTheArrowsMoveInIt)
+{
+    OpenAndWait();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    const struct {
+        Qt::Key key;
+        const char *what;
+    } keys[] = {{Qt::Key_Tab, "Tab"}, {Qt::Key_Backtab, "Shift+Tab"}};
+    for (const auto &k : keys) {
+        SCOPED_TRACE(k.what);
+        window->table->setFocus();
+        window->table->setCurrentIndex(window->proxy->index(0, 0));
+        ASSERT_EQ(QApplication::focusWidget(), window->table);
+        QTest::keyClick(window->table, k.key);
+        EXPECT_NE(QApplication::focusWidget(), window->table) << "the key stayed in the table";
+        EXPECT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_EQ(window->table->currentIndex().row(), 0);
+    }
+    // Inside the table the arrows move between the students.
+    window->table->setFocus();
+    window->table->setCurrentIndex(window->proxy->index(0, 0));
+    QTest::keyClick(window->table, Qt::Key_Down);
+    EXPECT_EQ(window->table->currentIndex().row(), 1);
+    EXPECT_EQ(QApplication::focusWidget(), window->table);
+}
+
+TEST_F(TeacherWindowTest, EveryActionHasAShortcutAndAMenuEntry)
+{
+    OpenAndWait();
+    const QAction *actions[] = {window->openAction, window->exportAction, window->csvAction, window->deleteAction,
+                                window->nextAction};
+    QList<QKeySequence> taken;
+    for (const QAction *action : actions) {
+        SCOPED_TRACE(action->text().toStdString());
+        EXPECT_FALSE(action->shortcut().isEmpty());
+        bool inMenuBar = false;
+        for (QObject *object : action->associatedObjects()) {
+            auto *menu = qobject_cast<QMenu *>(object);
+            inMenuBar = inMenuBar || (menu && window->menuBar()->actions().contains(menu->menuAction()));
+        }
+        EXPECT_TRUE(inMenuBar) << "no menu entry";
+        EXPECT_TRUE(action->toolTip().contains(action->shortcut().toString(QKeySequence::NativeText)))
+            << action->toolTip().toStdString();
+    }
+    // No key does two things: every action of the window's menus, each of its shortcuts once.
+    for (QAction *menu : window->menuBar()->actions()) {
+        for (QAction *action : menu->menu()->actions()) {
+            for (const QKeySequence &key : action->shortcuts()) {
+                EXPECT_FALSE(taken.contains(key)) << key.toString().toStdString();
+                taken << key;
+            }
+        }
+    }
+    EXPECT_EQ(window->nextAction->shortcut(), QKeySequence(Qt::Key_F3));
+
+    // The shortcuts act from the keyboard: deleting a class asks first (answered No).
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    window->tree->setCurrentItem(TreeItem("05_09_2024", "9Б"));
+    window->table->setFocus();
+    boxes.answers = {MsgResult::No, MsgResult::No};
+    QTest::keyClick(window->table, Qt::Key_D, Qt::ControlModifier);
+    QTest::keyClick(window->table, Qt::Key_Delete);
+    ASSERT_EQ(boxes.boxes.size(), 2u) << boxes.texts().toStdString();
+    for (const auto &box : boxes.boxes)
+        EXPECT_TRUE(box.text.contains(QStringLiteral("класса 9Б за 05_09_2024"))) << box.text.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(root + "/05_09_2024/9Б/Сидоров Пётр/Answer1.wav"));
+    // F3 moves to the next student.
+    window->tree->setCurrentItem(window->tree->topLevelItem(0));
+    window->table->setCurrentIndex(window->proxy->index(0, 0));
+    QTest::keyClick(window->table, Qt::Key_F3);
+    EXPECT_EQ(window->table->currentIndex().row(), 1);
+}
+
+// Walks the accessible tree below `node`; every showing object a user operates must carry a name.
+void CollectUnnamed(QAccessibleInterface *node, const QString &chain, QStringList &unnamed, int &operable)
+{
+    static const QSet<QAccessible::Role> kOperable = {
+        QAccessible::PushButton, QAccessible::CheckBox,  QAccessible::RadioButton,  QAccessible::ComboBox,
+        QAccessible::EditableText, QAccessible::Slider, QAccessible::SpinBox,     QAccessible::PageTab,
+        QAccessible::ButtonMenu,  QAccessible::ButtonDropDown, QAccessible::Table, QAccessible::Tree,
+        QAccessible::List,        QAccessible::MenuItem, QAccessible::Dial};
+    for (int i = 0; i < node->childCount(); ++i) {
+        QAccessibleInterface *child = node->child(i);
+        if (!child || child->state().invisible)
+            continue;
+        const QString here = chain + QStringLiteral(" > ") + QString::number(int(child->role()), 16) + QLatin1Char(' ')
+            + child->text(QAccessible::Name);
+        if (kOperable.contains(child->role())) {
+            ++operable;
+            if (child->text(QAccessible::Name).trimmed().isEmpty()) {
+                const QObject *object = child->object();
+                unnamed << here + QStringLiteral(" (%1 %2)").arg(object ? object->metaObject()->className() : "?",
+                                                                 object ? object->objectName() : QString());
+            }
+        }
+        // Table cells and tree items are named by their text.
+        if (child->role() != QAccessible::Table && child->role() != QAccessible::Tree)
+            CollectUnnamed(child, here, unnamed, operable);
+    }
+}
+
+TEST_F(TeacherWindowTest, EveryControlHasANameThePositionIsInSeconds)
+{
+    OpenAndWait();
+    QAccessibleInterface *root = QAccessible::queryAccessibleInterface(window.get());
+    ASSERT_NE(root, nullptr);
+    QStringList unnamed;
+    int operable = 0;
+    CollectUnnamed(root, window->windowTitle(), unnamed, operable);
+    EXPECT_GE(operable, 12) << "the walk found the window's controls";
+    EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(QLatin1Char('\n')).toStdString();
+
+    // The position bar counts milliseconds; a screen reader hears seconds.
+    window->positionBar->setRange(0, 90500);
+    window->positionBar->setValue(12400);
+    QAccessibleInterface *bar = QAccessible::queryAccessibleInterface(window->positionBar);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->role(), QAccessible::Slider);
+    EXPECT_EQ(bar->text(QAccessible::Name), QStringLiteral("Позиция прослушивания"));
+    QAccessibleValueInterface *value = bar->valueInterface();
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->currentValue().toInt(), 12);
+    EXPECT_EQ(value->maximumValue().toInt(), 90);
+    EXPECT_EQ(value->minimumValue().toInt(), 0);
+    EXPECT_EQ(bar->text(QAccessible::Value), QStringLiteral("00:12 из 01:30"));
+    value->setCurrentValue(30);
+    EXPECT_EQ(window->positionBar->value(), 30000);
+    value->setCurrentValue(500);
+    EXPECT_EQ(window->positionBar->value(), 90500) << "kept within the answer";
 }
 
 } // namespace
