@@ -166,8 +166,12 @@ class Program:
     def key(self, *keys):
         # A key that closes a box leaves its release without a window: xdotool then fails, and
         # what the key did is checked by the caller.
-        subprocess.run(["xdotool", "key", "--window", self.target(), "--delay", "40", *keys],
-                       stderr=subprocess.DEVNULL, check=False)
+        sent = subprocess.run(["xdotool", "key", "--window", self.target(), "--delay", "40", *keys],
+                              stderr=subprocess.DEVNULL, check=False)
+        if sent.returncode != 0:
+            # The release did not go out: the X server would hold the key down and repeat it
+            # into whatever takes keys next (a stray Return answers the next box). Release it.
+            subprocess.run(["xdotool", "keyup", *keys], stderr=subprocess.DEVNULL, check=False)
 
     def type(self, text):
         subprocess.run(["xdotool", "type", "--window", self.target(), "--delay", "60", text], check=False)
@@ -396,6 +400,10 @@ def end_answer(trainer, checks, key, k):
     question from the keyboard. False, with the failure noted, when the answer goes on."""
     if key == "Return":
         trainer.tab_to("End Answer")
+    else:
+        # A shortcut acts in the active window only; the rig's display has no window manager to
+        # make the trainer active, so it is given the input focus as a desktop would.
+        subprocess.run(["xdotool", "windowfocus", "--sync", trainer.target()], stderr=subprocess.DEVNULL, check=False)
     trainer.key(key)
     try:
         trainer.wait_dialog(3, "the question after %s on the answer %d page" % (key, k))
