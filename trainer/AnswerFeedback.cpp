@@ -91,7 +91,7 @@ void AnswerFeedback::Start(const QString &recordFolder)
     thread->start();
 }
 
-QString AnswerFeedback::ReadingLine(const feedback::ReadingFigures &r)
+QString AnswerFeedback::ReadingLine(const feedback::ReadingFigures &r, int timePercent)
 {
     if (!r.analysed)
         return QStringLiteral("Ответ 1: %1").arg(r.note.toHtmlEscaped());
@@ -100,7 +100,8 @@ QString AnswerFeedback::ReadingLine(const feedback::ReadingFigures &r)
                        .arg(r.wordsInText)
                        .arg(std::lround(r.share * 100))
                        .arg(std::lround(r.wordsPerMinute));
-    line += r.withinTime ? QStringLiteral(", текст дочитан за 2 минуты.") : QStringLiteral(", текст не дочитан.");
+    line += r.withinTime ? QStringLiteral(", текст дочитан за %1 минуты.").arg(2 * timePercent / 100)
+                         : QStringLiteral(", текст не дочитан.");
     line += QStringLiteral(" <a href=\"text\">Текст с пропусками</a>");
     return line;
 }
@@ -120,12 +121,13 @@ QString AnswerFeedback::DialogueLine(const feedback::DialogueFigures &d)
     return line + u'.';
 }
 
-QString AnswerFeedback::MonologueLine(const feedback::MonologueFigures &m)
+QString AnswerFeedback::MonologueLine(const feedback::MonologueFigures &m, int timePercent)
 {
     if (!m.analysed)
         return QStringLiteral("Ответ 3: %1").arg(m.note.toHtmlEscaped());
-    QString line = QStringLiteral("Ответ 3: речь %1 из 2:00, самая длинная пауза %2 с")
-                       .arg(MinutesSeconds(m.secondsSpoken), Seconds(m.longestPauseS));
+    QString line = QStringLiteral("Ответ 3: речь %1 из %2, самая длинная пауза %3 с")
+                       .arg(MinutesSeconds(m.secondsSpoken), MinutesSeconds(120.0 * timePercent / 100),
+                            Seconds(m.longestPauseS));
     if (m.approxWords > 0)
         line += QStringLiteral(", примерно %1 слов (около %2 в минуту)")
                     .arg(m.approxWords)
@@ -139,9 +141,9 @@ QString AnswerFeedback::MonologueLine(const feedback::MonologueFigures &m)
 void AnswerFeedback::Show(const feedback::RecordFigures &figures)
 {
     m_figures = figures;
-    m_lines[0]->setText(ReadingLine(figures.reading));
+    m_lines[0]->setText(ReadingLine(figures.reading, figures.timePercent));
     m_lines[1]->setText(DialogueLine(figures.dialogue));
-    m_lines[2]->setText(MonologueLine(figures.monologue));
+    m_lines[2]->setText(MonologueLine(figures.monologue, figures.timePercent));
     emit Ready();
 }
 

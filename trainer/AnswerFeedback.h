@@ -35,9 +35,10 @@ public:
     const std::optional<feedback::RecordFigures> &Figures() const { return m_figures; }
     QLabel *Line(int k) const { return m_lines[std::size_t(k)]; }
     // The short line of each answer.
-    static QString ReadingLine(const feedback::ReadingFigures &reading);
+    // `timePercent`: the run's time (150, 200 for extended time), which lengthens the answer's limit.
+    static QString ReadingLine(const feedback::ReadingFigures &reading, int timePercent = 100);
     static QString DialogueLine(const feedback::DialogueFigures &dialogue);
-    static QString MonologueLine(const feedback::MonologueFigures &monologue);
+    static QString MonologueLine(const feedback::MonologueFigures &monologue, int timePercent = 100);
 
 signals:
     // The figures of the current answers are shown.

@@ -51,7 +51,7 @@ QString FiguresHtml(const std::optional<feedback::RecordFigures> &figures)
                                                           .arg(r.wordsInText)
                                                           .arg(Number(r.share * 100)));
         html += Row(QStringLiteral("Темп"), QStringLiteral("%1 слов в минуту").arg(Number(r.wordsPerMinute)));
-        html += Row(QStringLiteral("Текст дочитан за 2 минуты"), r.withinTime ? QStringLiteral("да") : QStringLiteral("нет"));
+        html += Row(QStringLiteral("Текст дочитан за %1 минуты").arg(2 * figures->timePercent / 100), r.withinTime ? QStringLiteral("да") : QStringLiteral("нет"));
         QStringList skipped;
         for (const QString &stretch : r.skipped)
             skipped << QStringLiteral("«%1»").arg(Escaped(stretch));
@@ -84,7 +84,7 @@ QString FiguresHtml(const std::optional<feedback::RecordFigures> &figures)
         html += Note(m.note);
     } else {
         html += QStringLiteral("<table class=\"monologue\">\n");
-        html += Row(QStringLiteral("Речь"), QStringLiteral("%1 с из 120").arg(Number(m.secondsSpoken)));
+        html += Row(QStringLiteral("Речь"), QStringLiteral("%1 с из %2").arg(Number(m.secondsSpoken)).arg(120 * figures->timePercent / 100));
         html += Row(QStringLiteral("Самая длинная пауза"), QStringLiteral("%1 с").arg(Number(m.longestPauseS, 1)));
         if (m.approxWords > 0)
             html += Row(QStringLiteral("Слов (приблизительно)"), QStringLiteral("около %1, около %2 в минуту")

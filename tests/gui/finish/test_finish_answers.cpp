@@ -155,6 +155,12 @@ TEST_F(FinishAnswersTest, FeedbackLinesSayWhatIsMissing)
                                            : AnswerFeedback::MonologueLine(c.figures.monologue);
         EXPECT_EQ(line, QString::fromUtf8(c.expected));
     }
+    // A run with extended time is measured against its own, longer limits.
+    feedback::ReadingFigures read;
+    read.analysed = true;
+    read.withinTime = true;
+    EXPECT_TRUE(AnswerFeedback::ReadingLine(read, 150).contains(QStringLiteral("текст дочитан за 3 минуты")));
+    EXPECT_TRUE(AnswerFeedback::MonologueLine(monologue.monologue, 200).startsWith(QStringLiteral("Ответ 3: речь 1:35 из 4:00,")));
 }
 
 TEST_F(FinishAnswersTest, TeachersCopyIsSmallPlayableAndEscaped)
