@@ -239,6 +239,14 @@ TeacherWindow::TeacherWindow(FiguresSource source, QWidget *parent)
     positionTimer->setInterval(100);
     connect(positionTimer, &QTimer::timeout, this, &TeacherWindow::UpdatePosition);
 
+    connect(loader, &FiguresLoader::rowsFound, this, &TeacherWindow::RowsFound);
+    connect(loader, &FiguresLoader::keptFound, this, [this](const std::vector<std::pair<int, feedback::RecordFigures>> &batch) {
+        const int current = CurrentSourceRow();
+        model->SetFigures(batch);
+        if (std::any_of(batch.begin(), batch.end(), [current](const auto &item) { return item.first == current; }))
+            ShowReadingText();
+    });
+    connect(loader, &FiguresLoader::listed, this, &TeacherWindow::RecordsListed);
     connect(loader, &FiguresLoader::figuresReady, this, [this](int row, const feedback::RecordFigures &f) {
         model->SetFigures(row, f);
         if (row == CurrentSourceRow())
@@ -268,31 +276,12 @@ void TeacherWindow::OpenRecords(const QString &root)
     StopPlayback();
     m_root = QDir::cleanPath(root);
     rootLabel->setText(QDir::toNativeSeparators(m_root));
-    const ScanResult scan = ScanRecords(m_root);
-    std::vector<StudentRow> rows;
-    rows.reserve(scan.students.size());
-    std::vector<std::pair<int, QString>> missing;
-    for (const StudentRecord &record : scan.students) {
-        StudentRow row;
-        row.record = record;
-        if (m_source.kept)
-            row.figures = m_source.kept(record.folder);
-        if (!row.figures)
-            missing.emplace_back(int(rows.size()), record.folder);
-        rows.push_back(std::move(row));
-    }
-    model->SetRows(std::move(rows));
+    // The tree is read on the worker; rows, then their figures, arrive in batches.
+    model->SetRows({});
     FillTree();
-    QString status = QStringLiteral("Учеников: %1").arg(model->rowCount());
-    if (!QFileInfo(m_root).isDir())
-        status = QStringLiteral("Папка записей \"%1\" не найдена.").arg(QDir::toNativeSeparators(m_root));
-    else if (!scan.skipped.isEmpty())
-        status += QStringLiteral("; пропущено (ссылки и посторонние файлы): %1").arg(scan.skipped.size());
-    statusText->setText(status);
-    progress->setVisible(!missing.empty());
-    loader->Start(std::move(missing));
-    if (proxy->rowCount() > 0)
-        table->setCurrentIndex(proxy->index(0, 0));
+    statusText->setText(QStringLiteral("Чтение папки записей…"));
+    progress->hide();
+    loader->Open(m_root);
 }
 
 void TeacherWindow::FillTree()
@@ -300,20 +289,54 @@ void TeacherWindow::FillTree()
     const QSignalBlocker block(tree);
     tree->clear();
     auto *all = new QTreeWidgetItem(tree, {QStringLiteral("Все записи")});
-    QTreeWidgetItem *date = nullptr;
-    QTreeWidgetItem *cls = nullptr;
-    // The scan lists students grouped by date, then class.
-    for (const StudentRow &row : model->Rows()) {
-        if (!date || date->text(0) != row.record.date) {
-            date = new QTreeWidgetItem(all, {row.record.date});
-            cls = nullptr;
-        }
-        if (!cls || cls->text(0) != row.record.className)
-            cls = new QTreeWidgetItem(date, {row.record.className});
-    }
+    AddToTree(model->Rows().begin(), model->Rows().end());
     tree->expandAll();
     tree->setCurrentItem(all);
     TreeSelectionChanged();
+}
+
+void TeacherWindow::AddToTree(std::vector<StudentRow>::const_iterator first, std::vector<StudentRow>::const_iterator last)
+{
+    QTreeWidgetItem *all = tree->topLevelItem(0);
+    if (!all)
+        return;
+    const QSignalBlocker block(tree);
+    // The scan lists students grouped by date, then class: a batch continues the last group.
+    QTreeWidgetItem *date = all->childCount() ? all->child(all->childCount() - 1) : nullptr;
+    QTreeWidgetItem *cls = date && date->childCount() ? date->child(date->childCount() - 1) : nullptr;
+    for (auto row = first; row != last; ++row) {
+        if (!date || date->text(0) != row->record.date) {
+            date = new QTreeWidgetItem(all, {row->record.date});
+            date->setExpanded(true);
+            cls = nullptr;
+        }
+        if (!cls || cls->text(0) != row->record.className)
+            cls = new QTreeWidgetItem(date, {row->record.className});
+    }
+}
+
+void TeacherWindow::RowsFound(const std::vector<StudentRecord> &records)
+{
+    const std::size_t first = model->Rows().size();
+    model->AppendRows(records);
+    AddToTree(model->Rows().begin() + std::ptrdiff_t(first), model->Rows().end());
+    statusText->setText(QStringLiteral("Чтение папки записей… учеников: %1").arg(model->rowCount()));
+    if (!table->currentIndex().isValid() && proxy->rowCount() > 0)
+        table->setCurrentIndex(proxy->index(0, 0));
+}
+
+void TeacherWindow::RecordsListed(const QStringList &skipped, int toCompute)
+{
+    QString status = QStringLiteral("Учеников: %1").arg(model->rowCount());
+    if (!QFileInfo(m_root).isDir())
+        status = QStringLiteral("Папка записей \"%1\" не найдена.").arg(QDir::toNativeSeparators(m_root));
+    else if (!skipped.isEmpty())
+        status += QStringLiteral("; пропущено (ссылки и посторонние файлы): %1").arg(skipped.size());
+    statusText->setText(status);
+    progress->setRange(0, toCompute);
+    progress->setValue(0);
+    progress->setVisible(toCompute > 0);
+    emit recordsShown();
 }
 
 void TeacherWindow::TreeSelectionChanged()
@@ -351,8 +374,19 @@ void TeacherWindow::ShowReadingText()
         readingText->setHtml(QStringLiteral("<p><i>Показатели ещё вычисляются…</i></p>"));
         return;
     }
+    const feedback::ReadingFigures *reading = &student.figures->reading;
+    // The table keeps no words of the text: they are read again for the student shown.
+    std::optional<feedback::RecordFigures> full;
+    if (reading->analysed && reading->words.empty() && m_source.kept) {
+        try {
+            full = m_source.kept(student.record.folder);
+        } catch (...) {
+        }
+        if (full)
+            reading = &full->reading;
+    }
     readingText->setHtml(QStringLiteral("<p><b>%1</b> — задание 1</p>").arg(student.record.student.toHtmlEscaped())
-                         + feedback::MarkedTextHtml(student.figures->reading));
+                         + feedback::MarkedTextHtml(*reading));
 }
 
 void TeacherWindow::PlayAnswer(int k)

@@ -29,7 +29,8 @@ public:
     explicit TeacherWindow(FiguresSource source, QWidget *parent = nullptr);
     ~TeacherWindow() override;
 
-    // Scans `root` and shows its records: kept figures at once, the others as they come.
+    // Shows the records of `root`: the tree is read on a worker, its rows and kept figures come
+    // in batches (recordsShown once all are in), the other figures as they are computed.
     void OpenRecords(const QString &root);
     QString RecordsRoot() const { return m_root; }
 
@@ -68,6 +69,8 @@ public:
     int playingAnswer = 0; // 1..3 while an answer plays
 
 signals:
+    // Every student of the folder opened last is listed, with the figures kept for them.
+    void recordsShown();
     // All figures of the folder opened last are known.
     void figuresComplete();
 
@@ -76,6 +79,9 @@ private:
     void ChooseExportFolder();
     void ChooseCsvFile();
     void FillTree();
+    void AddToTree(std::vector<StudentRow>::const_iterator first, std::vector<StudentRow>::const_iterator last);
+    void RowsFound(const std::vector<StudentRecord> &records);
+    void RecordsListed(const QStringList &skipped, int toCompute);
     void TreeSelectionChanged();
     void CurrentStudentChanged();
     void ShowReadingText();

@@ -1,6 +1,7 @@
-// The teacher's window on a records folder of 2,000 students: the time from opening the folder
-// to the table drawn with every kept figure, and how long the UI thread stalls at most while the
-// figures of 300 students are computed on the worker.
+// The teacher's window on a records folder of 50,000 students with kept figures: the time from
+// opening the folder until every student is listed with his figures, and the UI thread's longest
+// stall meanwhile; then the longest stall while the figures of 20 students are computed on the
+// worker. The tree is made under /dev/shm when it exists (50,000 folders and 200,000 files).
 #include "Application.h"
 #include "MessageBox.h"
 #include "TeacherWindow.h"
@@ -21,10 +22,38 @@
 
 namespace {
 
-constexpr int kDates = 10, kClasses = 10, kStudents = 20; // 2,000 students
+constexpr int kDates = 25, kClasses = 20, kStudents = 100; // 50,000 students
 constexpr int kMissing = 20;
-constexpr qint64 kShowBudgetMs = 2000;
+constexpr qint64 kShowBudgetMs = 10000;
 constexpr qint64 kStallBudgetMs = 100;
+
+// The UI thread's longest gap between two ticks of a 10 ms timer.
+struct StallMeter {
+    QElapsedTimer clock;
+    QTimer tick;
+    qint64 longest = 0, last = 0;
+    StallMeter()
+    {
+        tick.setInterval(10);
+        QObject::connect(&tick, &QTimer::timeout, [this] {
+            const qint64 now = clock.elapsed();
+            longest = std::max(longest, now - last);
+            last = now;
+        });
+    }
+    void Start()
+    {
+        longest = 0;
+        clock.start();
+        last = 0;
+        tick.start();
+    }
+    qint64 Stop()
+    {
+        tick.stop();
+        return std::max(longest, clock.elapsed() - last);
+    }
+};
 
 // Three seconds of speech-like bursts: one file, hard-linked as every student's answers.
 void MakeAnswer(const QString &path)
@@ -66,7 +95,9 @@ int main(int argc, char *argv[])
         std::printf("message box: %s\n", box.text.toUtf8().constData());
         return MsgResult::Ok;
     });
-    QTemporaryDir dir;
+    const QString base = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/bench_teacher_XXXXXX")
+                                                                     : QDir::tempPath() + QStringLiteral("/bench_teacher_XXXXXX");
+    QTemporaryDir dir(base);
     const QString answer = dir.path() + QStringLiteral("/answer.wav");
     MakeAnswer(answer);
     const QString root = dir.path() + QStringLiteral("/Records");
@@ -83,55 +114,62 @@ int main(int argc, char *argv[])
     std::printf("analysing one student...\n");
     const feedback::RecordFigures figures = feedback::AnalyseRecord(folders.first());
     std::printf("keeping the figures of every student...\n");
-    for (const QString &folder : folders)
-        feedback::KeepFigures(folder, figures);
+    // One kept file, written as KeepFigures writes it, then copied beside every student's answers.
+    feedback::KeepFigures(folders.first(), figures);
+    const QByteArray kept = [&] {
+        QFile file(folders.first() + QStringLiteral("/Figures.json"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    for (const QString &folder : folders) {
+        QFile file(folder + QStringLiteral("/Figures.json"));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(kept);
+    }
     std::printf("ready\n");
 
     teacher::TeacherWindow window(teacher::FeedbackFiguresSource());
     window.show();
     QCoreApplication::processEvents();
+    StallMeter stall;
 
-    // 1. Opening with every figure kept: until the table is drawn.
-    std::vector<qint64> shows;
+    // 1. Opening with every figure kept: until every student is listed with his figures.
+    std::vector<qint64> shows, stalls;
     for (int trial = 0; trial < 3; ++trial) {
+        QEventLoop loop;
+        const auto done = QObject::connect(&window, &teacher::TeacherWindow::recordsShown, &loop, &QEventLoop::quit);
         QElapsedTimer clock;
         clock.start();
+        stall.Start();
         window.OpenRecords(root);
+        loop.exec();
         window.table->viewport()->repaint();
         QCoreApplication::processEvents();
         shows.push_back(clock.elapsed());
+        stalls.push_back(stall.Stop());
+        QObject::disconnect(done);
         if (window.model->rowCount() != folders.size() || window.model->MissingFigures() != 0)
             std::printf("unexpected: %d rows, %d without figures\n", window.model->rowCount(), window.model->MissingFigures());
     }
     std::sort(shows.begin(), shows.end());
-    std::printf("table of %lld students shown with kept figures: median %lld ms, worst %lld ms (budget %lld ms)\n",
-                qlonglong(folders.size()), shows[1], shows.back(), kShowBudgetMs);
+    const qint64 worstListStall = *std::max_element(stalls.begin(), stalls.end());
+    std::printf("%lld students listed with kept figures: median %lld ms, worst %lld ms (budget %lld ms); "
+                "longest UI stall %lld ms (budget %lld ms)\n",
+                qlonglong(folders.size()), shows[1], shows.back(), kShowBudgetMs, worstListStall, kStallBudgetMs);
 
     // 2. Figures missing for some students: the UI thread's longest stall while they come.
     for (int i = 0; i < kMissing; ++i)
         QFile::remove(folders[i * (folders.size() / kMissing)] + QStringLiteral("/Figures.json"));
     QElapsedTimer clock;
     clock.start();
-    window.OpenRecords(root);
-    window.table->viewport()->repaint();
-    QCoreApplication::processEvents();
-    const qint64 opened = clock.elapsed();
-    qint64 longest = 0, last = clock.elapsed();
-    QTimer tick;
-    tick.setInterval(10);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        const qint64 now = clock.elapsed();
-        longest = std::max(longest, now - last);
-        last = now;
-    });
-    tick.start();
+    stall.Start();
     QEventLoop loop;
     QObject::connect(&window, &teacher::TeacherWindow::figuresComplete, &loop, &QEventLoop::quit);
-    if (window.loader->isRunning())
-        loop.exec();
-    std::printf("%d missing figures computed in %lld ms (table shown after %lld ms); longest UI stall %lld ms (budget %lld ms)\n",
-                kMissing, clock.elapsed(), opened, longest, kStallBudgetMs);
-    const bool ok = shows[1] <= kShowBudgetMs && longest <= kStallBudgetMs;
+    window.OpenRecords(root);
+    loop.exec();
+    const qint64 computeStall = stall.Stop();
+    std::printf("%d missing figures computed in %lld ms among %lld students; longest UI stall %lld ms (budget %lld ms)\n",
+                kMissing, clock.elapsed(), qlonglong(folders.size()), computeStall, kStallBudgetMs);
+    const bool ok = shows[1] <= kShowBudgetMs && worstListStall <= kStallBudgetMs && computeStall <= kStallBudgetMs;
     std::printf("%s\n", ok ? "within budget" : "OVER BUDGET");
     return ok ? 0 : 1;
 }

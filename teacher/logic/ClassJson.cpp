@@ -32,7 +32,7 @@ QJsonArray ClassTable(const QString &root, const FiguresSource &source)
         if (source.kept)
             row.figures = source.kept(record.folder);
         if (!row.figures && source.compute)
-            row.figures = source.compute(record.folder);
+            row.figures = source.compute(record.folder, nullptr);
         rows.push_back(std::move(row));
     }
     return TableJson(rows);
@@ -42,7 +42,7 @@ FiguresSource FeedbackFiguresSource()
 {
     return FiguresSource{
         [](const QString &folder) { return feedback::ReadKeptFigures(folder); },
-        [](const QString &folder) { return feedback::KeptOrAnalysedFigures(folder); },
+        [](const QString &folder, const std::atomic<bool> *stop) { return feedback::KeptOrAnalysedFigures(folder, stop); },
     };
 }
 

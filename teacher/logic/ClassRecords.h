@@ -13,6 +13,7 @@
 #include <QVariant>
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -99,10 +100,11 @@ DeletionPlan PlanDeletion(const QString &root, const QString &date, const QStrin
 QStringList DeleteRecords(const QString &root, const DeletionPlan &plan);
 
 // Where the figures of a record folder come from: `kept` answers at once (nothing when they
-// must be computed), `compute` is slow and is called on a worker thread.
+// must be computed), `compute` is slow; both are called on a worker thread. `compute` ends
+// early, its figures not analysed, when `stop` (may be null) becomes true.
 struct FiguresSource {
     std::function<std::optional<feedback::RecordFigures>(const QString &folder)> kept;
-    std::function<feedback::RecordFigures(const QString &folder)> compute;
+    std::function<feedback::RecordFigures(const QString &folder, const std::atomic<bool> *stop)> compute;
 };
 
 // The figures of the answer feedback: kept beside the answers, else analysed and kept.

@@ -1,6 +1,9 @@
 #include "StudentTable.h"
 
+#include <QSemaphore>
+
 #include <algorithm>
+#include <utility>
 
 namespace teacher {
 
@@ -19,6 +22,30 @@ void StudentTableModel::SetFigures(int row, const feedback::RecordFigures &figur
         return;
     m_rows[std::size_t(row)].figures = figures;
     emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
+}
+
+void StudentTableModel::AppendRows(const std::vector<StudentRecord> &records)
+{
+    if (records.empty())
+        return;
+    beginInsertRows({}, rowCount(), rowCount() + int(records.size()) - 1);
+    for (const StudentRecord &record : records)
+        m_rows.push_back(StudentRow{record, std::nullopt});
+    endInsertRows();
+}
+
+void StudentTableModel::SetFigures(std::vector<std::pair<int, feedback::RecordFigures>> figures)
+{
+    int first = rowCount(), last = -1;
+    for (auto &[row, f] : figures) {
+        if (row < 0 || row >= rowCount())
+            continue;
+        m_rows[std::size_t(row)].figures = std::move(f);
+        first = std::min(first, row);
+        last = std::max(last, row);
+    }
+    if (last >= first)
+        emit dataChanged(index(first, 0), index(last, ColumnCount - 1));
 }
 
 int StudentTableModel::MissingFigures() const
@@ -83,6 +110,13 @@ bool ClassFilterProxy::filterAcceptsRow(int sourceRow, const QModelIndex &) cons
     return record.date == m_date && (m_class.isEmpty() || record.className == m_class);
 }
 
+feedback::RecordFigures TableFigures(feedback::RecordFigures figures)
+{
+    figures.reading.words = {};
+    figures.reading.skipped = {};
+    return figures;
+}
+
 FiguresLoader::FiguresLoader(FiguresSource source, QObject *parent)
     : QObject(parent), m_source(std::move(source))
 {
@@ -103,40 +137,112 @@ void FiguresLoader::Stop()
     }
 }
 
+void FiguresLoader::Open(const QString &root)
+{
+    Run(root, {});
+}
+
 void FiguresLoader::Start(std::vector<std::pair<int, QString>> jobs)
+{
+    Run({}, std::move(jobs));
+}
+
+void FiguresLoader::Run(const QString &scanRoot, std::vector<std::pair<int, QString>> jobs)
 {
     Stop();
     m_cancel = std::make_shared<std::atomic<bool>>(false);
-    const int total = int(jobs.size());
-    emit progress(0, total);
-    if (jobs.empty()) {
-        emit finished();
-        return;
-    }
     FiguresLoader *self = this; // alive while the thread runs: Stop waits for it
     auto cancel = m_cancel;
-    auto compute = m_source.compute;
-    m_thread.reset(QThread::create([self, cancel, compute, jobs = std::move(jobs), total] {
+    auto source = m_source;
+    // One batch at a time waits for the UI thread; the worker waits for it to catch up.
+    auto window = std::make_shared<QSemaphore>(1);
+    m_thread.reset(QThread::create([self, cancel, source, window, scanRoot, jobs = std::move(jobs)]() mutable {
+        // Hands `deliver` to the loader's thread; false when stopped meanwhile.
+        const auto post = [&](std::function<void()> deliver) {
+            while (!window->tryAcquire(1, 20))
+                if (cancel->load())
+                    return false;
+            QMetaObject::invokeMethod(self, [cancel, window, deliver = std::move(deliver)] {
+                if (!cancel->load())
+                    deliver();
+                window->release();
+            }, Qt::QueuedConnection);
+            return true;
+        };
+        // Kept figures of `part`, handed over as one batch; the others are left for computing.
+        std::vector<std::pair<int, QString>> toCompute;
+        const auto loadKept = [&](auto begin, auto end) {
+            std::vector<std::pair<int, feedback::RecordFigures>> kept;
+            for (auto job = begin; job != end; ++job) {
+                if (cancel->load())
+                    return false;
+                std::optional<feedback::RecordFigures> figures;
+                try {
+                    if (source.kept)
+                        figures = source.kept(job->second);
+                } catch (...) {
+                }
+                if (figures)
+                    kept.emplace_back(job->first, TableFigures(std::move(*figures)));
+                else
+                    toCompute.push_back(*job);
+            }
+            return kept.empty() || post([self, kept = std::move(kept)] { emit self->keptFound(kept); });
+        };
+        // A batch is small enough for the UI thread to take in well under 100 ms.
+        constexpr std::size_t kBatch = 250;
+        QStringList skipped;
+        if (!scanRoot.isEmpty()) {
+            // A whole tree: scanned here; each batch of rows is followed by its kept figures,
+            // read while the UI thread takes the rows in.
+            ScanResult scan = ScanRecords(scanRoot);
+            skipped = scan.skipped;
+            for (std::size_t first = 0; first < scan.students.size(); first += kBatch) {
+                const std::size_t end = std::min(scan.students.size(), first + kBatch);
+                std::vector<std::pair<int, QString>> part;
+                std::vector<StudentRecord> rows;
+                for (std::size_t i = first; i < end; ++i) {
+                    part.emplace_back(int(i), scan.students[i].folder);
+                    rows.push_back(std::move(scan.students[i]));
+                }
+                if (!post([self, rows = std::move(rows)] { emit self->rowsFound(rows); })
+                    || !loadKept(part.begin(), part.end()))
+                    return;
+            }
+        } else {
+            for (std::size_t first = 0; first < jobs.size(); first += kBatch)
+                if (!loadKept(jobs.begin() + std::ptrdiff_t(first), jobs.begin() + std::ptrdiff_t(std::min(jobs.size(), first + kBatch))))
+                    return;
+        }
+        const int total = int(toCompute.size());
+        if (!post([self, skipped, total] {
+                emit self->listed(skipped, total);
+                emit self->progress(0, total);
+                if (total == 0)
+                    emit self->finished();
+            }))
+            return;
         int done = 0;
-        for (const auto &[row, folder] : jobs) {
+        for (const auto &[row, folder] : toCompute) {
             if (cancel->load())
                 return;
             feedback::RecordFigures figures;
             try {
-                figures = compute(folder);
+                if (source.compute)
+                    figures = source.compute(folder, cancel.get());
             } catch (...) {
                 // A record that cannot be read keeps its answers marked absent.
             }
+            if (cancel->load())
+                return; // ended early: not a result
             ++done;
-            // Handed to the loader's own thread; dropped when the batch was stopped meanwhile.
-            QMetaObject::invokeMethod(self, [self, cancel, row, figures, done, total] {
-                if (cancel->load())
-                    return;
-                emit self->figuresReady(row, figures);
-                emit self->progress(done, total);
-                if (done == total)
-                    emit self->finished();
-            }, Qt::QueuedConnection);
+            if (!post([self, row, figures = std::move(figures), done, total] {
+                    emit self->figuresReady(row, figures);
+                    emit self->progress(done, total);
+                    if (done == total)
+                        emit self->finished();
+                }))
+                return;
         }
     }));
     m_thread->start(QThread::LowPriority);

@@ -24,12 +24,14 @@ TEST(TeacherListening, AnswerPlaysWithItsBarAndF3GoesToTheNextStudent)
     WriteStudent(root, "05_09_2024", "9А", "Петрова Анна", {{{2, 1}, {2, 1}, {0, 0}}});
     MessageBoxRecorder boxes;
     WindowManager wm; // the key goes to the active window
-    TeacherWindow window(FiguresSource{{}, [](const QString &) { return feedback::RecordFigures{}; }});
+    TeacherWindow window(FiguresSource{{}, [](const QString &, const std::atomic<bool> *) { return feedback::RecordFigures{}; }});
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QSignalSpy shown(&window, &TeacherWindow::recordsShown);
     window.OpenRecords(root);
+    ASSERT_TRUE(shown.wait(10000));
     window.table->setFocus();
     ASSERT_EQ(window.table->currentIndex().row(), 0);
     EXPECT_FALSE(window.playButtons[2]->isEnabled()) << "no third answer";

@@ -25,6 +25,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTextBrowser>
+#include <QThread>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -42,6 +43,7 @@ struct MeasuredSource {
     std::mutex mutex;
     QHash<QString, feedback::RecordFigures> kept;
     QStringList computed;
+    std::atomic<bool> computing{true}; // false: computing waits until it is set again
 
     FiguresSource source()
     {
@@ -52,7 +54,9 @@ struct MeasuredSource {
                     return kept.value(folder);
                 return std::nullopt;
             },
-            [this](const QString &folder) {
+            [this](const QString &folder, const std::atomic<bool> *stop) {
+                while (!computing && !(stop && *stop))
+                    QThread::msleep(5);
                 feedback::RecordFigures figures;
                 for (int k = 0; k < 3; ++k) {
                     const QString wav = QStringLiteral("%1/Answer%2.wav").arg(folder).arg(k + 1);
@@ -140,13 +144,17 @@ protected:
 TEST_F(TeacherWindowTest, KeptFiguresAtOnceTheOthersFilledInFromTheWorker)
 {
     QSignalSpy complete(window.get(), &TeacherWindow::figuresComplete);
+    QSignalSpy shown(window.get(), &TeacherWindow::recordsShown);
+    source.computing = false;
     window->OpenRecords(root);
-    // At once: every student listed, the kept row filled, the others pending with the bar shown.
+    ASSERT_TRUE(shown.wait(10000));
+    // Once listed: every student, the kept row filled, the others pending with the bar shown.
     EXPECT_EQ(Column(ColStudent), (QStringList{"Орлова Ольга", "Иванов Иван", "Петрова Анна", "Сидоров Пётр"}));
     EXPECT_EQ(window->proxy->index(1, ColTalk1).data().toString(), QStringLiteral("2.5"));
     EXPECT_EQ(window->proxy->index(1, ColReadShare).data().toString(), QStringLiteral("75"));
     EXPECT_TRUE(window->progress->isVisible());
     EXPECT_EQ(window->progress->maximum(), 3);
+    source.computing = true;
     ASSERT_TRUE(complete.wait(20000));
     EXPECT_FALSE(window->progress->isVisible());
     EXPECT_EQ(window->model->MissingFigures(), 0);
@@ -218,8 +226,10 @@ TEST_F(TeacherWindowTest, DeletingAClassNamesStudentsAndFilesFirst)
     EXPECT_TRUE(boxes.boxes[0].text.contains(QStringLiteral("класса 9А за 05_09_2024: учеников — 2, файлов — 5")))
         << boxes.boxes[0].text.toStdString();
     EXPECT_TRUE(QFileInfo::exists(root + "/05_09_2024/9А/Иванов Иван/Answer1.wav")) << "No keeps everything";
+    QSignalSpy shown(window.get(), &TeacherWindow::recordsShown);
     window->DeleteChosen();
     ASSERT_EQ(boxes.boxes.size(), 2u);
+    ASSERT_TRUE(shown.wait(10000)) << "the records are read again";
     EXPECT_FALSE(QFileInfo::exists(root + "/05_09_2024/9А"));
     EXPECT_TRUE(QFileInfo::exists(root + "/05_09_2024/9Б/Сидоров Пётр/Answer1.wav"));
     EXPECT_EQ(Column(ColStudent), (QStringList{"Орлова Ольга", "Сидоров Пётр"}));
@@ -432,11 +442,16 @@ TEST(TeacherWindowFeedback, KeptFiguresUsedUntilAnAnswerIsNewer)
     TeacherWindow window(FeedbackFiguresSource());
     window.show();
     QSignalSpy complete(&window, &TeacherWindow::figuresComplete);
+    QSignalSpy shown(&window, &TeacherWindow::recordsShown);
     window.OpenRecords(root);
+    ASSERT_TRUE(shown.wait(10000));
     EXPECT_EQ(window.model->Row(0).record.student, QStringLiteral("Иванов Иван"));
     EXPECT_EQ(CellText(window.model->Row(0), ColTalk1), QStringLiteral("3.8")) << "kept, shown at once";
-    EXPECT_FALSE(window.model->Row(1).figures.has_value()) << "newer answer: computed again";
-    ASSERT_TRUE(complete.wait(60000));
+    // The answer is newer than its kept figures: they are not shown, it is measured again (the
+    // worker may already have done so).
+    EXPECT_TRUE(!window.model->Row(1).figures || window.model->Row(1).figures->answers[0].talkS != 3.75)
+        << "newer answer: computed again";
+    ASSERT_TRUE(complete.count() > 0 || complete.wait(60000));
     EXPECT_NEAR(window.model->Row(1).figures->answers[0].talkS, 1.0, 0.5);
     EXPECT_EQ(CellText(window.model->Row(1), ColLength1), QStringLiteral("3.0"));
     const auto keptNow = feedback::ReadKeptFigures(petrova);

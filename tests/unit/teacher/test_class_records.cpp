@@ -313,7 +313,7 @@ TEST(FiguresLoader, RowsArriveOnTheCallersThreadInTurn)
     std::atomic<bool> offUiThread{true};
     FiguresSource source{
         [](const QString &) { return std::optional<feedback::RecordFigures>(); },
-        [&](const QString &folder) {
+        [&](const QString &folder, const std::atomic<bool> *) {
             if (QThread::currentThread() == uiThread)
                 offUiThread = false;
             if (folder == "bad")
@@ -341,7 +341,7 @@ TEST(FiguresLoader, RowsArriveOnTheCallersThreadInTurn)
 TEST(FiguresLoader, StopDropsTheRest)
 {
     std::atomic<int> computed{0};
-    FiguresSource source{{}, [&](const QString &) {
+    FiguresSource source{{}, [&](const QString &, const std::atomic<bool> *) {
                              ++computed;
                              QThread::msleep(20);
                              return feedback::RecordFigures{};
@@ -361,4 +361,83 @@ TEST(FiguresLoader, StopDropsTheRest)
     QCoreApplication::processEvents();
     EXPECT_LT(computed.load(), 100);
     EXPECT_EQ(delivered, 0) << "results of a stopped batch are not delivered";
+}
+
+TEST(FiguresLoader, StopReachesTheRecordBeingComputed)
+{
+    std::atomic<bool> entered{false}, sawStop{false};
+    FiguresSource source{{}, [&](const QString &, const std::atomic<bool> *stop) {
+                             entered = true;
+                             // A long analysis that looks at its stop flag, as the recogniser does.
+                             for (int i = 0; i < 1000 && !(stop && stop->load()); ++i)
+                                 QThread::msleep(10);
+                             sawStop = stop && stop->load();
+                             return feedback::RecordFigures{};
+                         }};
+    int delivered = 0;
+    FiguresLoader loader(source);
+    QObject::connect(&loader, &FiguresLoader::figuresReady, [&] { ++delivered; });
+    loader.Start({{0, "slow"}});
+    for (int i = 0; i < 500 && !entered; ++i)
+        QThread::msleep(10);
+    ASSERT_TRUE(entered.load());
+    loader.Stop();
+    EXPECT_TRUE(sawStop.load()) << "Stop returned only after the analysis ran to its end";
+    EXPECT_FALSE(loader.isRunning());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(delivered, 0) << "a stopped analysis is not a result";
+}
+
+TEST(FiguresLoader, OpenListsTheTreeThenKeptFiguresThenComputesTheRest)
+{
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    MakeStudents(root, {"05_09_2024/9А/Иванов Иван", "05_09_2024/9А/Петрова Анна", "12_01_2025/9Б/Орлова Ольга"});
+    feedback::RecordFigures kept = Figures(12, 6, 0.5, 1);
+    kept.reading.words = {{"The", feedback::TextWord::Read}, {"castle", feedback::TextWord::Skipped}};
+    kept.reading.skipped = QStringList{"castle"};
+    FiguresSource source{
+        [&](const QString &folder) -> std::optional<feedback::RecordFigures> {
+            if (folder.endsWith("Петрова Анна"))
+                return kept;
+            return std::nullopt;
+        },
+        [](const QString &folder, const std::atomic<bool> *) {
+            return Figures(folder.endsWith("Орлова Ольга") ? 3 : 4, 1, 0.5, 0);
+        }};
+    FiguresLoader loader(source);
+    std::vector<StudentRecord> rows;
+    std::vector<std::pair<int, feedback::RecordFigures>> keptFound;
+    QStringList order;
+    int listedToCompute = -1;
+    std::vector<int> computedRows;
+    QObject::connect(&loader, &FiguresLoader::rowsFound, [&](const std::vector<StudentRecord> &batch) {
+        order << "rows";
+        rows.insert(rows.end(), batch.begin(), batch.end());
+    });
+    QObject::connect(&loader, &FiguresLoader::keptFound, [&](const auto &batch) {
+        order << "kept";
+        keptFound.insert(keptFound.end(), batch.begin(), batch.end());
+    });
+    QObject::connect(&loader, &FiguresLoader::listed, [&](const QStringList &, int toCompute) {
+        order << "listed";
+        listedToCompute = toCompute;
+    });
+    QObject::connect(&loader, &FiguresLoader::figuresReady, [&](int row, const feedback::RecordFigures &) {
+        order << "computed";
+        computedRows.push_back(row);
+    });
+    QSignalSpy finished(&loader, &FiguresLoader::finished);
+    loader.Open(root);
+    ASSERT_TRUE(finished.wait(5000));
+    EXPECT_EQ(order, (QStringList{"rows", "kept", "listed", "computed", "computed"}));
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].student, QStringLiteral("Орлова Ольга")) << "newest date first, as the scan lists";
+    ASSERT_EQ(keptFound.size(), 1u);
+    EXPECT_EQ(keptFound[0].first, 2);
+    EXPECT_EQ(keptFound[0].second.answers[0].lengthS, 12);
+    EXPECT_TRUE(keptFound[0].second.reading.words.empty()) << "the table keeps no words of the text";
+    EXPECT_TRUE(keptFound[0].second.reading.skipped.isEmpty());
+    EXPECT_EQ(listedToCompute, 2);
+    EXPECT_EQ(computedRows, (std::vector<int>{0, 1}));
 }
