@@ -312,3 +312,21 @@ TEST_F(ReadingCheck, TextWithoutKnownWordsIsANote)
     EXPECT_TRUE(figures.note.contains(QStringLiteral("словаре"))) << figures.note.toStdString();
     ASSERT_EQ(figures.words.size(), 0u);
 }
+
+// A text longer than any task is checked up to the cap, and the figures say so.
+TEST_F(ReadingCheck, OverlongTextIsCutWithANote)
+{
+    const QString text = (VariantReadingText() + u' ').repeated(12); // 187 words and more each
+    const std::vector<int16_t> silence(16000 * 3, 0);
+    const feedback::ReadingFigures figures = feedback::AnalyseReading(silence, 16000, text);
+    ASSERT_TRUE(figures.analysed) << figures.note.toStdString();
+    EXPECT_EQ(figures.words.size(), feedback::kMaxReadingWords);
+    EXPECT_EQ(figures.wordsRead, 0);
+    EXPECT_TRUE(figures.note.contains(QStringLiteral("2000"))) << figures.note.toStdString();
+    EXPECT_TRUE(feedback::MarkedTextHtml(figures).contains(figures.note.toHtmlEscaped()));
+    // A real text is whole and has no note.
+    const feedback::ReadingFigures real = feedback::AnalyseReading(silence, 16000, VariantReadingText());
+    ASSERT_TRUE(real.analysed) << real.note.toStdString();
+    EXPECT_GE(real.words.size(), 187u);
+    EXPECT_TRUE(real.note.isEmpty());
+}
