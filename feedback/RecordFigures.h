@@ -31,10 +31,6 @@ struct TextWord {
 struct ReadingFigures {
     bool analysed = false;   // false: see `note` (no text kept, recogniser missing, ...)
     QString note;            // why not analysed (or what was left out), in Russian, for the student or teacher
-    // Not analysed because of this computer, not of the answer: the recogniser or its model
-    // missing, the temporary folder not writable, recognition failed or stopped. Such figures
-    // are shown but never kept, so the answer is analysed again once the cause is gone.
-    bool failed = false;
     int wordsInText = 0;     // scored words of the text
     int wordsRead = 0;
     double share = 0;        // wordsRead / wordsInText, 0..1
@@ -43,6 +39,10 @@ struct ReadingFigures {
     bool withinTime = false; // the reading ended within the task's 2 minutes
     QStringList skipped;     // the skipped stretches, as text
     std::vector<TextWord> words;
+    // Not analysed because of this computer, not of the answer: the recogniser or its model
+    // missing, the temporary folder not writable, recognition failed or stopped. Such figures
+    // are shown but never kept, so the answer is analysed again once the cause is gone.
+    bool failed = false;
 };
 
 // Task 2: the seconds spoken in each of the six answer windows of the one recording.
@@ -57,12 +57,12 @@ struct DialogueFigures {
 struct MonologueFigures {
     bool analysed = false;
     QString note;
-    bool failed = false;         // the word count failed on this computer (as ReadingFigures::failed)
     double secondsSpoken = 0;
     double longestPauseS = 0;
     bool withinTime = false;     // spoke no longer than the 2 minutes asked
     int approxWords = 0;         // free recognition: approximate
     double approxWordsPerMinute = 0;
+    bool failed = false;         // the word count failed on this computer (as ReadingFigures::failed)
 };
 
 struct RecordFigures {
