@@ -12,6 +12,14 @@
 #include <QJsonDocument>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace checker {
 namespace {
 
@@ -24,18 +32,57 @@ void RequireReadableFile(const QString &path)
         throw CheckError(QStringLiteral("not a readable file: %1").arg(path));
 }
 
+// Why `folder` cannot take `bytes` more (the system's reason), or empty when it can: written to
+// a file of its own, removed after.
+QString WriteProblem(const QString &folder, qint64 bytes)
+{
+    const QByteArray name = QFile::encodeName(QDir(folder).filePath(QStringLiteral("space-check")));
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    const std::vector<char> block(64 * 1024, '\0');
+    QString problem;
+    for (qint64 left = bytes; left > 0 && problem.isEmpty();) {
+        const ssize_t written = ::write(fd, block.data(), std::size_t(std::min<qint64>(left, qint64(block.size()))));
+        if (written < 0 && errno != EINTR)
+            problem = QString::fromLocal8Bit(std::strerror(errno));
+        else if (written > 0)
+            left -= written;
+    }
+    if (problem.isEmpty() && ::fsync(fd) != 0)
+        problem = QString::fromLocal8Bit(std::strerror(errno));
+    ::close(fd);
+    ::unlink(name.constData());
+    return problem;
+}
+
 // The task 1 text of a variant archive, unpacked into a temporary folder removed after.
 QString ReadingTextOf(const QString &archive)
 {
     RequireReadableFile(archive);
-    QTemporaryDir unpack(UserTempFolder() + QStringLiteral("check-XXXXXX"));
+    QString folder;
+    try {
+        folder = UserTempFolder();
+    } catch (const std::exception &error) {
+        throw CheckError(QStringLiteral("cannot use the temporary folder: %1").arg(QString::fromUtf8(error.what())));
+    }
+    QTemporaryDir unpack(folder + QStringLiteral("check-XXXXXX"));
     if (!unpack.isValid())
-        throw CheckError(QStringLiteral("cannot make a temporary folder: %1").arg(unpack.errorString()));
+        throw CheckError(QStringLiteral("cannot make a temporary folder in %1: %2").arg(folder, unpack.errorString()));
     VariantContent content;
     try {
         content = LoadVariantContent(archive, unpack.path());
     } catch (const std::exception &error) {
         DeleteUnpackedFiles(unpack.path());
+        // Unpacking fails alike for a damaged archive and for a folder that cannot take its
+        // files: the folder is tried with as much as the archive holds (stored media hardly
+        // shrinks when packed) to tell which.
+        const qint64 size = std::clamp<qint64>(QFileInfo(archive).size(), 64 * 1024, 64 * 1024 * 1024);
+        const QString problem = WriteProblem(unpack.path(), size);
+        if (!problem.isEmpty())
+            throw CheckError(QStringLiteral("cannot write the temporary folder %1: %2 (the variant archive %3 "
+                                            "was not unpacked)")
+                                 .arg(unpack.path(), problem, archive));
         throw CheckError(QStringLiteral("not a variant archive: %1 (%2)").arg(archive, QString::fromUtf8(error.what())));
     }
     DeleteUnpackedFiles(unpack.path());

@@ -18,7 +18,7 @@
 
 namespace feedback {
 
-TextToRead SplitText(const QString &text)
+TextToRead SplitText(const QString &text, std::size_t maxWords)
 {
     TextToRead result;
     int sentence = 0;
@@ -30,6 +30,10 @@ TextToRead SplitText(const QString &text)
             word.chop(1);
         if (word.isEmpty())
             return;
+        if (result.words.size() >= maxWords) {
+            result.cut = true;
+            return;
+        }
         result.words.push_back({word, TextWord::Read});
         result.keys.push_back(word.toLower());
         result.sentence.push_back(sentence);
@@ -37,6 +41,8 @@ TextToRead SplitText(const QString &text)
         word.clear();
     };
     for (const QChar c : text) {
+        if (result.cut)
+            return result;
         if (c.isLetterOrNumber() || ((c == u'\'' || c == u'-' || c == u'\u2019') && !word.isEmpty())) {
             word += c == u'\u2019' ? QChar(u'\'') : c;
             continue;
@@ -199,31 +205,125 @@ QByteArray BigramArpa(const std::vector<std::vector<QString>> &sentences, const 
     return arpa;
 }
 
+namespace {
+
+// The in-order alignment of the text words with the heard words: the longest common
+// subsequence (edit distance where a substitution costs a deletion and an insertion), and the
+// one path of it found by going back from the end and preferring, at each cell, a match, then
+// skipping a text word, then skipping a heard word. L[i][j] is the length of the longest common
+// subsequence of the first i text words and the first j heard words; L[i][0] = 0.
+//
+// The path is found in memory linear in the words: a table is kept only for blocks of rows
+// small enough; above them the rows are halved, the row in the middle is computed forwards, the
+// lower half is followed first (it says in which column the path enters the middle row), then
+// the upper half from there. Every decision looks at the very L values a whole table would hold,
+// so the path is the same; the rows waiting for their upper half are kept as one bit per column
+// (L grows by 0 or 1 from one column to the next).
+class Alignment {
+public:
+    Alignment(const std::vector<QString> &text, const std::vector<QString> &heard)
+        : m_text(text), m_heard(heard), m_matchedTo(text.size(), -1)
+    {
+    }
+
+    std::vector<int> Run() &&
+    {
+        if (!m_text.empty() && !m_heard.empty())
+            Trace(0, m_text.size(), m_heard.size(), Packed(std::vector<int>(m_heard.size() + 1, 0), m_heard.size()));
+        return std::move(m_matchedTo);
+    }
+
+private:
+    // A table of at most this many cells is followed directly.
+    static constexpr std::size_t kBlockCells = std::size_t(1) << 16;
+
+    using PackedRow = std::vector<uint64_t>; // bit j-1: L[j] - L[j-1]
+
+    bool Same(std::size_t i, std::size_t j) const { return !m_text[i].isEmpty() && m_text[i] == m_heard[j]; }
+
+    static PackedRow Packed(const std::vector<int> &row, std::size_t columns)
+    {
+        PackedRow bits((columns + 63) / 64, 0);
+        for (std::size_t j = 1; j <= columns; ++j)
+            if (row[j] != row[j - 1])
+                bits[(j - 1) / 64] |= uint64_t(1) << ((j - 1) % 64);
+        return bits;
+    }
+
+    static void Unpack(const PackedRow &bits, std::size_t columns, int *row)
+    {
+        row[0] = 0;
+        for (std::size_t j = 1; j <= columns; ++j)
+            row[j] = row[j - 1] + int((bits[(j - 1) / 64] >> ((j - 1) % 64)) & 1);
+    }
+
+    // Row i (of text words 0..i-1) from row i-1, columns 0..columns.
+    void NextRow(const int *previous, std::size_t i, std::size_t columns, int *row) const
+    {
+        row[0] = 0;
+        for (std::size_t j = 1; j <= columns; ++j)
+            row[j] = Same(i - 1, j - 1) ? previous[j - 1] + 1 : std::max(previous[j], row[j - 1]);
+    }
+
+    // Follows the path back from cell (bottom, last), the first it visits in row `bottom`, to
+    // the first cell it visits in row `top`, and returns that cell's column. `rowTop` is
+    // L[top][0..last]. A path that reaches column 0 has no more matches: it returns 0.
+    std::size_t Trace(std::size_t top, std::size_t bottom, std::size_t last, const PackedRow &rowTop)
+    {
+        if (last == 0)
+            return 0;
+        const std::size_t rows = bottom - top + 1, columns = last + 1;
+        if (rows == 2 || rows * columns <= kBlockCells) {
+            std::vector<int> table(rows * columns);
+            const auto at = [&](std::size_t i, std::size_t j) -> int & { return table[(i - top) * columns + j]; };
+            Unpack(rowTop, last, &at(top, 0));
+            for (std::size_t i = top + 1; i <= bottom; ++i)
+                NextRow(&at(i - 1, 0), i, last, &at(i, 0));
+            std::size_t i = bottom, j = last;
+            while (i > top && j > 0) {
+                if (Same(i - 1, j - 1)) {
+                    m_matchedTo[i - 1] = int(j - 1);
+                    --i, --j;
+                } else if (at(i - 1, j) == at(i, j)) {
+                    --i;
+                } else {
+                    --j;
+                }
+            }
+            return j;
+        }
+        const std::size_t middle = top + (bottom - top) / 2;
+        PackedRow rowMiddle;
+        {
+            std::vector<int> previous(columns), row(columns);
+            Unpack(rowTop, last, previous.data());
+            for (std::size_t i = top + 1; i <= middle; ++i) {
+                NextRow(previous.data(), i, last, row.data());
+                std::swap(previous, row);
+            }
+            rowMiddle = Packed(previous, last);
+        }
+        const std::size_t entry = Trace(middle, bottom, last, rowMiddle);
+        rowMiddle = {};
+        return Trace(top, middle, entry, rowTop);
+    }
+
+    const std::vector<QString> &m_text;
+    const std::vector<QString> &m_heard;
+    std::vector<int> m_matchedTo;
+};
+
+} // namespace
+
+std::vector<int> AlignedWords(const std::vector<QString> &textKeys, const std::vector<QString> &heard)
+{
+    return Alignment(textKeys, heard).Run();
+}
+
 std::vector<bool> AlignWithText(const std::vector<QString> &textKeys, const std::vector<QString> &heard, int minRun)
 {
-    const std::size_t n = textKeys.size(), m = heard.size();
-    // cost[i][j]: edit distance of the first i text words and the first j heard words, where a
-    // substitution costs as much as a deletion and an insertion: the most words in order match.
-    std::vector<std::vector<int>> cost(n + 1, std::vector<int>(m + 1, 0));
-    for (std::size_t i = 0; i <= n; ++i)
-        cost[i][0] = int(i);
-    for (std::size_t j = 0; j <= m; ++j)
-        cost[0][j] = int(j);
-    const auto same = [&](std::size_t i, std::size_t j) { return !textKeys[i].isEmpty() && textKeys[i] == heard[j]; };
-    for (std::size_t i = 1; i <= n; ++i)
-        for (std::size_t j = 1; j <= m; ++j)
-            cost[i][j] = std::min({cost[i - 1][j - 1] + (same(i - 1, j - 1) ? 0 : 2), cost[i - 1][j] + 1, cost[i][j - 1] + 1});
-    std::vector<int> matchedTo(n, -1);
-    for (std::size_t i = n, j = m; i > 0 && j > 0;) {
-        if (same(i - 1, j - 1) && cost[i][j] == cost[i - 1][j - 1]) {
-            matchedTo[i - 1] = int(j - 1);
-            --i, --j;
-        } else if (cost[i][j] == cost[i - 1][j] + 1) {
-            --i;
-        } else {
-            --j;
-        }
-    }
+    const std::size_t n = textKeys.size();
+    const std::vector<int> matchedTo = AlignedWords(textKeys, heard);
     // A match counts inside a run of text words matched to consecutive heard words that is
     // long enough: a lone word or a common pair recognised somewhere in a different text is chance.
     const std::size_t shortest = std::size_t(std::max(2, minRun));
@@ -314,6 +414,7 @@ ReadingFigures AnalyseReading(const std::vector<int16_t> &samples, int sampleRat
     speech::Recogniser *recogniser = Recogniser(&why);
     if (!recogniser) {
         figures.note = why;
+        figures.failed = true;
         return figures;
     }
     const QByteArray dictionary = LookUpWords(words, GeneralDictionary());
@@ -337,6 +438,7 @@ ReadingFigures AnalyseReading(const std::vector<int16_t> &samples, int sampleRat
         dictFile.setFileTemplate(folder + QStringLiteral("reading-XXXXXX.dict"));
     } catch (const std::exception &error) {
         figures.note = QStringLiteral("Чтение не разобрано: %1").arg(QString::fromUtf8(error.what()));
+        figures.failed = true;
         return figures;
     }
     // The phone words take 30% of the unigram mass: enough to draw in speech that is not the
@@ -346,6 +448,7 @@ ReadingFigures AnalyseReading(const std::vector<int16_t> &samples, int sampleRat
         || dictFile.write(dictionary + PhoneWordsDictionary()) < 0 || !lmFile.flush() || !dictFile.flush()) {
         figures.note = QStringLiteral("Чтение не разобрано: не удалось записать временный файл (%1).")
                            .arg(lmFile.errorString());
+        figures.failed = true;
         return figures;
     }
 
@@ -362,6 +465,7 @@ ReadingFigures AnalyseReading(const std::vector<int16_t> &samples, int sampleRat
     if (!heard.ok) {
         figures.note = QStringLiteral("Чтение не разобрано: распознавание речи не удалось (%1).")
                            .arg(QString::fromStdString(heard.error));
+        figures.failed = true;
         return figures;
     }
     std::vector<QString> heardKeys;
@@ -402,6 +506,9 @@ ReadingFigures AnalyseReading(const std::vector<int16_t> &samples, int sampleRat
     const double lastSpeechS = speech.spans.empty() ? 0 : double(speech.spans.back().endMs) / 1000.0;
     // Ended within the time: the end of the text was reached, and the speech stopped by 2 minutes.
     figures.withinTime = lastRead >= 0 && lastRead >= lastScored - 3 && lastSpeechS <= limitS + 0.5;
+    if (words.cut)
+        figures.note = QStringLiteral("Текст задания 1 длиннее %1 слов: проверены только первые %1.")
+                           .arg(kMaxReadingWords);
     return figures;
 }
 
@@ -473,7 +580,10 @@ QString MarkedTextHtml(const ReadingFigures &reading)
         }
         html += u' ';
     }
-    html += QStringLiteral("</p><p style=\"color:#505050;\">Зачёркнуты слова, которых не было слышно в записи; "
+    html += QStringLiteral("</p>");
+    if (!reading.note.isEmpty())
+        html += QStringLiteral("<p><i>%1</i></p>").arg(reading.note.toHtmlEscaped());
+    html += QStringLiteral("<p style=\"color:#505050;\">Зачёркнуты слова, которых не было слышно в записи; "
                            "серым — слова, которые программа не проверяет. Произношение и интонация не "
                            "оцениваются.</p>");
     return html;

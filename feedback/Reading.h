@@ -14,16 +14,24 @@
 
 namespace feedback {
 
+// The most words of a text the reading check looks at. A text to read aloud in two minutes has
+// some 100 to 250 words; ten times that leaves a wide margin for any real one, and keeps the
+// dictionary, the language model and the alignment (text words times heard words) small when a
+// variant's text is far longer than a task can be.
+inline constexpr std::size_t kMaxReadingWords = 2000;
+
 // The text to read: its words in order, each with its sentence and its dictionary key (lower
 // case; empty when the dictionary has no pronunciation for it: the word is not scored).
 struct TextToRead {
     std::vector<TextWord> words;
     std::vector<QString> keys;
     std::vector<int> sentence;
+    bool cut = false; // the text had more than the words kept
 };
 // Splits the text into words (letters, digits, inner apostrophes and hyphens) and sentences
-// (ended by . ! ?); keys are the lower-case words, not yet looked up.
-TextToRead SplitText(const QString &text);
+// (ended by . ! ?); keys are the lower-case words, not yet looked up. Only the first `maxWords`
+// words are kept (`cut` says when there were more); the rest of the text is not looked at.
+TextToRead SplitText(const QString &text, std::size_t maxWords = kMaxReadingWords);
 
 // Looks the words up in a CMU-format dictionary ("word PH ONES", variants "word(2) ..."): a key
 // the dictionary lacks is tried in its American spelling (-re, -our, -ise), else emptied and
@@ -49,6 +57,11 @@ QByteArray BigramArpa(const std::vector<std::vector<QString>> &sentences, const 
 // different text, is chance.
 std::vector<bool> AlignWithText(const std::vector<QString> &textKeys, const std::vector<QString> &heard,
                                 int minRun = 2);
+// The alignment itself: for each text key, the index of the heard word it is matched to, or -1.
+// Of the alignments with the most matches it is the one found by going back from the ends and
+// preferring a match, then skipping a text word, then skipping a heard word. Memory grows with
+// the number of words, not with their product.
+std::vector<int> AlignedWords(const std::vector<QString> &textKeys, const std::vector<QString> &heard);
 
 // The shortest run of words the reading check trusts.
 inline constexpr int kReadingMinRun = 3;

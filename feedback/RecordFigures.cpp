@@ -103,6 +103,7 @@ MonologueFigures AnalyseMonologue(const LoadedAnswer &answer, const std::atomic<
     speech::Recogniser *recogniser = Recogniser(&why);
     if (!recogniser) {
         figures.note = why;
+        figures.failed = true;
         return figures;
     }
     const std::vector<int16_t> audio = To16kMono(
@@ -115,6 +116,7 @@ MonologueFigures AnalyseMonologue(const LoadedAnswer &answer, const std::atomic<
     if (!heard.ok) {
         figures.note = QStringLiteral("Слова не подсчитаны: распознавание речи не удалось (%1).")
                            .arg(QString::fromStdString(heard.error));
+        figures.failed = true;
         return figures;
     }
     figures.approxWords = int(heard.words.size());
@@ -222,10 +224,12 @@ RecordFigures KeptOrAnalysedFigures(const QString &recordFolder, const std::atom
     if (std::optional<RecordFigures> kept = ReadKeptFigures(recordFolder))
         return *kept;
     RecordFigures figures = AnalyseRecord(recordFolder, stop);
-    if (!stop || !stop->load())
+    if ((!stop || !stop->load()) && !FailedOnThisComputer(figures))
         KeepFigures(recordFolder, figures);
     return figures;
 }
+
+bool FailedOnThisComputer(const RecordFigures &figures) { return figures.reading.failed || figures.monologue.failed; }
 
 QJsonObject ReadingToJson(const ReadingFigures &r, bool withWords)
 {

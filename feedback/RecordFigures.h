@@ -30,7 +30,7 @@ struct TextWord {
 // Task 1: the reading aloud, recognised against the task's own text.
 struct ReadingFigures {
     bool analysed = false;   // false: see `note` (no text kept, recogniser missing, ...)
-    QString note;            // why not analysed, in Russian, for the student or teacher
+    QString note;            // why not analysed (or what was left out), in Russian, for the student or teacher
     int wordsInText = 0;     // scored words of the text
     int wordsRead = 0;
     double share = 0;        // wordsRead / wordsInText, 0..1
@@ -39,6 +39,10 @@ struct ReadingFigures {
     bool withinTime = false; // the reading ended within the task's 2 minutes
     QStringList skipped;     // the skipped stretches, as text
     std::vector<TextWord> words;
+    // Not analysed because of this computer, not of the answer: the recogniser or its model
+    // missing, the temporary folder not writable, recognition failed or stopped. Such figures
+    // are shown but never kept, so the answer is analysed again once the cause is gone.
+    bool failed = false;
 };
 
 // Task 2: the seconds spoken in each of the six answer windows of the one recording.
@@ -58,6 +62,7 @@ struct MonologueFigures {
     bool withinTime = false;     // spoke no longer than the 2 minutes asked
     int approxWords = 0;         // free recognition: approximate
     double approxWordsPerMinute = 0;
+    bool failed = false;         // the word count failed on this computer (as ReadingFigures::failed)
 };
 
 struct RecordFigures {
@@ -86,10 +91,15 @@ std::optional<RecordFigures> ReadKeptFigures(const QString &recordFolder);
 // Keeps the figures beside the answers (replacing the file atomically). Returns false when the
 // folder cannot be written (a read-only share): the figures are then only not kept.
 bool KeepFigures(const QString &recordFolder, const RecordFigures &figures);
-// ReadKeptFigures, else AnalyseRecord followed by KeepFigures.
+// ReadKeptFigures, else AnalyseRecord followed by KeepFigures unless the analysis failed on this
+// computer (FailedOnThisComputer: those figures are returned, not kept, and a kept file stays as it was).
 RecordFigures KeptOrAnalysedFigures(const QString &recordFolder);
 // The same with a stop flag; figures ended early are not kept.
 RecordFigures KeptOrAnalysedFigures(const QString &recordFolder, const std::atomic<bool> *stop);
+
+// Whether any figure failed because of this computer rather than the answers (see
+// ReadingFigures::failed): such figures are not kept.
+bool FailedOnThisComputer(const RecordFigures &figures);
 
 // JSON, the form of orvik-check and of the kept file.
 QJsonObject ToJson(const RecordFigures &figures);

@@ -1,4 +1,8 @@
-// The reading check of a 2-minute answer (espeak-ng reads the built-in variant's text, twice
+// First the reading check's cost when a variant's text is far longer than a task holds: a 1 MB
+// text against the words of a 4.3-minute answer, through the text's preparation (split and cut,
+// the dictionary, the language model) and the alignment, in time and peak memory (budgets 2 s
+// and 100 MB); the alignment also over the whole text, as if it were not cut.
+// Then the reading check of a 2-minute answer (espeak-ng reads the built-in variant's text, twice
 // over): CPU time of the analysing thread against the answer's length; then the finish page
 // with that answer, its analysis on the worker, and the longest gap between 10 ms timer ticks
 // on the UI thread meanwhile.
@@ -8,6 +12,7 @@
 #include "Main.h"
 #include "MessageBox.h"
 #include "Reading.h"
+#include "SpeechRecogniser.h"
 #include "WavFile.h"
 
 #include <QElapsedTimer>
@@ -19,6 +24,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -39,11 +46,74 @@ QString ReadingText()
     return source.mid(begin, source.indexOf(QStringLiteral("<EndText")) - begin).trimmed();
 }
 
+double PeakMegabytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+// A text of about `bytes` made of the reading text over and over, and the words a reader of its
+// start would be heard saying in 4.3 minutes (600 words, with a slip every 25th).
+void LongTextAgainstALongAnswer(const QString &readingText, qsizetype bytes)
+{
+    const double startMb = PeakMegabytes(); // the text itself counts
+    const QString piece = readingText + u' ';
+    const qsizetype pieceBytes = std::max<qsizetype>(1, piece.toUtf8().size());
+    const QString text = piece.repeated((bytes + pieceBytes - 1) / pieceBytes);
+    QElapsedTimer timer;
+    timer.start();
+    feedback::TextToRead words = feedback::SplitText(text);
+    const double splitS = double(timer.nsecsElapsed()) / 1e9;
+    const QString dictionaryPath = feedback::GeneralDictionary();
+    const bool haveDictionary = QFile::exists(dictionaryPath);
+    QByteArray dictionary;
+    if (haveDictionary)
+        dictionary = feedback::LookUpWords(words, dictionaryPath);
+    const double lookUpS = double(timer.nsecsElapsed()) / 1e9 - splitS;
+    std::vector<std::vector<QString>> sentences;
+    for (std::size_t i = 0; i < words.keys.size(); ++i) {
+        if (words.keys[i].isEmpty())
+            continue;
+        sentences.resize(std::max(sentences.size(), std::size_t(words.sentence[i]) + 1));
+        sentences[std::size_t(words.sentence[i])].push_back(words.keys[i]);
+    }
+    const QByteArray arpa = feedback::BigramArpa(sentences, feedback::PhoneWords(), 0.3);
+    const double modelS = double(timer.nsecsElapsed()) / 1e9 - splitS - lookUpS;
+
+    std::vector<QString> heard;
+    for (std::size_t i = 0; heard.size() < 600 && i < words.keys.size(); ++i)
+        heard.push_back(i % 25 == 24 ? QStringLiteral("ph_ah") : words.keys[i]);
+    timer.restart();
+    const std::vector<bool> read = feedback::AlignWithText(words.keys, heard, feedback::kReadingMinRun);
+    const double alignS = double(timer.nsecsElapsed()) / 1e9;
+    const double peakMb = PeakMegabytes() - startMb;
+    const auto readCount = std::count(read.begin(), read.end(), true);
+    std::printf("a %.1f MB text: %zu words kept (cut: %s) in %.3f s, dictionary %s %.3f s, model of %.0f KB %.3f s; "
+                "aligned with %zu heard words in %.3f s (%lld read); total %.3f s (budget 2 s), peak memory "
+                "+%.1f MB (budget 100 MB)\n",
+                double(text.toUtf8().size()) / 1e6, words.words.size(), words.cut ? "yes" : "no", splitS,
+                haveDictionary ? "looked up in" : "absent, skipped:", lookUpS, double(arpa.size()) / 1024, modelS,
+                heard.size(), alignS, static_cast<long long>(readCount), splitS + lookUpS + modelS + alignS, peakMb);
+
+    // The alignment alone over every word of the text: memory that grows with the words only.
+    const feedback::TextToRead whole = feedback::SplitText(text, std::size_t(-1));
+    const double beforeMb = PeakMegabytes();
+    timer.restart();
+    const std::vector<bool> wholeRead = feedback::AlignWithText(whole.keys, heard, feedback::kReadingMinRun);
+    std::printf("the whole text of %zu words aligned with %zu heard words in %.3f s, peak memory +%.1f MB "
+                "(a table of every pair would take %.0f MB)\n",
+                whole.keys.size(), heard.size(), double(timer.nsecsElapsed()) / 1e9, PeakMegabytes() - beforeMb,
+                double(whole.keys.size() + 1) * double(heard.size() + 1) * sizeof(int) / 1e6);
+    (void)wholeRead;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     OrvikApplication app(argc, argv);
+    LongTextAgainstALongAnswer(ReadingText(), 1024 * 1024);
     QTemporaryDir dir;
     qputenv("ALLUSERSPROFILE", dir.path().toUtf8());
     qputenv("XDG_RUNTIME_DIR", dir.path().toUtf8());

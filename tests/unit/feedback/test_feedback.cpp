@@ -15,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <sys/stat.h>
 
 using namespace feedback;
@@ -51,6 +53,45 @@ TEST(ReadingText, SplitsWordsAndSentences)
     EXPECT_EQ(keys, expected);
     EXPECT_EQ(text.sentence, (std::vector<int>{0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 2}));
     EXPECT_EQ(text.words[4].text, QStringLiteral("It's"));
+}
+
+// A text far longer than a task can hold is read only up to the cap; a real one whole.
+TEST(ReadingText, SplitKeepsAtMostTheWordsATaskCanHold)
+{
+    const auto words = [](int count) {
+        QStringList list;
+        for (int i = 0; i < count; ++i)
+            list << QStringLiteral("word%1").arg(i) + (i % 10 == 9 ? QStringLiteral(".") : QString());
+        return list.join(u' ');
+    };
+    struct Case {
+        const char *name;
+        QString text;
+        std::size_t maxWords;
+        std::size_t kept;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"a real text", words(250), kMaxReadingWords, 250, false},
+        {"exactly the cap", words(int(kMaxReadingWords)), kMaxReadingWords, kMaxReadingWords, false},
+        {"one word over", words(int(kMaxReadingWords) + 1), kMaxReadingWords, kMaxReadingWords, true},
+        {"a megabyte of words", words(120000), kMaxReadingWords, kMaxReadingWords, true},
+        {"a small cap, punctuation after the last word", QStringLiteral("One two. Three, four!"), 3, 3, true},
+        {"a small cap, nothing after the last word", QStringLiteral("One two. Three"), 3, 3, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const TextToRead text = SplitText(c.text, c.maxWords);
+        EXPECT_EQ(text.words.size(), c.kept);
+        EXPECT_EQ(text.keys.size(), c.kept);
+        EXPECT_EQ(text.sentence.size(), c.kept);
+        EXPECT_EQ(text.cut, c.cut);
+    }
+    // The words kept are the text's first, with their sentences, as without a cap.
+    const TextToRead whole = SplitText(words(3000), 100000), capped = SplitText(words(3000));
+    ASSERT_EQ(capped.keys.size(), kMaxReadingWords);
+    EXPECT_TRUE(std::equal(capped.keys.begin(), capped.keys.end(), whole.keys.begin()));
+    EXPECT_TRUE(std::equal(capped.sentence.begin(), capped.sentence.end(), whole.sentence.begin()));
 }
 
 TEST(ReadingText, DictionaryLooksUpAmericanSpellingsAndMarksUnknownWords)
@@ -164,6 +205,90 @@ TEST(ReadingText, AlignmentCountsWordsHeardInOrder)
     };
     for (const Case &c : cases)
         EXPECT_EQ(AlignWithText(c.text, c.heard, c.minRun), c.read) << c.name;
+}
+
+namespace {
+
+// The alignment as a whole table of edit distances, followed back from the end: what
+// AlignedWords must give in its own memory.
+std::vector<int> AlignedByWholeTable(const std::vector<QString> &textKeys, const std::vector<QString> &heard)
+{
+    const std::size_t n = textKeys.size(), m = heard.size();
+    std::vector<std::vector<int>> cost(n + 1, std::vector<int>(m + 1, 0));
+    for (std::size_t i = 0; i <= n; ++i)
+        cost[i][0] = int(i);
+    for (std::size_t j = 0; j <= m; ++j)
+        cost[0][j] = int(j);
+    const auto same = [&](std::size_t i, std::size_t j) { return !textKeys[i].isEmpty() && textKeys[i] == heard[j]; };
+    for (std::size_t i = 1; i <= n; ++i)
+        for (std::size_t j = 1; j <= m; ++j)
+            cost[i][j] = std::min({cost[i - 1][j - 1] + (same(i - 1, j - 1) ? 0 : 2), cost[i - 1][j] + 1, cost[i][j - 1] + 1});
+    std::vector<int> matchedTo(n, -1);
+    for (std::size_t i = n, j = m; i > 0 && j > 0;) {
+        if (same(i - 1, j - 1) && cost[i][j] == cost[i - 1][j - 1]) {
+            matchedTo[i - 1] = int(j - 1);
+            --i, --j;
+        } else if (cost[i][j] == cost[i - 1][j] + 1) {
+            --i;
+        } else {
+            --j;
+        }
+    }
+    return matchedTo;
+}
+
+} // namespace
+
+// Random texts and hearings with a fixed seed, from a handful of words (many alignments of equal
+// cost) to large ones that the alignment splits into blocks: the same matches as the whole table.
+TEST(ReadingText, AlignmentIsTheWholeTablesInLinearMemory)
+{
+    std::mt19937 random(20241105);
+    const auto pick = [&](int from, int to) { return std::uniform_int_distribution<int>(from, to)(random); };
+    // Heard words mostly follow the text (read, skipped, inserted), with some unrelated.
+    const auto hearing = [&](const std::vector<QString> &text, int vocabulary, int length) {
+        std::vector<QString> heard;
+        std::size_t at = std::size_t(pick(0, 2));
+        while (int(heard.size()) < length) {
+            const int what = pick(0, 9);
+            if (what < 6 && at < text.size()) {
+                const QString &word = text[at++];
+                heard.push_back(word.isEmpty() ? QStringLiteral("w0") : word);
+            } else if (what < 8)
+                ++at;
+            else
+                heard.push_back(QStringLiteral("w%1").arg(pick(0, vocabulary)));
+        }
+        return heard;
+    };
+    struct Size {
+        int cases, maxText, maxHeard, vocabulary;
+        bool following;
+    };
+    const Size sizes[] = {
+        {300, 8, 8, 2, false},      // ties everywhere
+        {300, 14, 14, 4, false},
+        {100, 30, 30, 10, true},
+        {12, 1500, 600, 3, false},  // split into blocks, many ties
+        {12, 1500, 600, 300, true}, // split into blocks, a reading with slips
+        {6, 300, 2000, 5, false},   // more heard words than text words
+    };
+    for (const Size &size : sizes) {
+        for (int c = 0; c < size.cases; ++c) {
+            std::vector<QString> text(std::size_t(pick(0, size.maxText)));
+            for (QString &key : text)
+                key = pick(0, 12) == 0 ? QString() : QStringLiteral("w%1").arg(pick(0, size.vocabulary));
+            const int length = pick(0, size.maxHeard);
+            std::vector<QString> heard;
+            if (size.following)
+                heard = hearing(text, size.vocabulary, length);
+            else
+                for (int j = 0; j < length; ++j)
+                    heard.push_back(QStringLiteral("w%1").arg(pick(0, size.vocabulary)));
+            ASSERT_EQ(AlignedWords(text, heard), AlignedByWholeTable(text, heard))
+                << "text " << text.size() << " words, heard " << heard.size() << ", case " << c;
+        }
+    }
 }
 
 TEST(Resampling, KeepsLengthAndLevel)
@@ -375,7 +500,7 @@ TEST(RecordFigures, KeptFiguresAreValidOnlyWhileNewerThanTheAnswers)
 {
     ScratchEnvironment scratch;
     const QString folder = scratch.root();
-    WriteAnswer(folder, 3, Tones(4, {{1, 3}}));
+    WriteAnswer(folder, 2, Tones(4, {{1, 3}}));
     QThread::msleep(20);
     RecordFigures f;
     f.monologue.approxWords = 42;
@@ -385,20 +510,79 @@ TEST(RecordFigures, KeptFiguresAreValidOnlyWhileNewerThanTheAnswers)
     EXPECT_EQ(kept->monologue.approxWords, 42);
     EXPECT_EQ(KeptOrAnalysedFigures(folder).monologue.approxWords, 42);
 
-    // A newer answer makes the kept figures stale: they are computed again and kept anew.
+    // A newer answer makes the kept figures stale: they are computed again and kept anew (an
+    // answer that needs no recogniser: task 2 without its windows kept).
     QThread::msleep(20);
-    WriteAnswer(folder, 3, Tones(4, {{1, 3}}));
+    WriteAnswer(folder, 2, Tones(4, {{1, 3}}));
     EXPECT_FALSE(ReadKeptFigures(folder));
     QThread::msleep(20); // file times within one millisecond count as stale
     EnvOverride noModule("ORVIK_SPEECH_MODULE", QByteArray("/nonexistent/liborvik_speech.so"));
     const RecordFigures fresh = KeptOrAnalysedFigures(folder);
     EXPECT_EQ(fresh.monologue.approxWords, 0);
-    EXPECT_NEAR(fresh.monologue.secondsSpoken, 2, 0.5);
-    EXPECT_TRUE(ReadKeptFigures(folder));
+    EXPECT_NEAR(fresh.answers[1].talkS, 2, 0.5);
+    const auto keptAnew = ReadKeptFigures(folder);
+    ASSERT_TRUE(keptAnew);
+    EXPECT_NEAR(keptAnew->answers[1].talkS, 2, 0.5);
 
     // A kept file that is not ours is ignored.
     WriteFileBytes(folder + QStringLiteral("/Figures.json"), "[1,2,3]");
     EXPECT_FALSE(ReadKeptFigures(folder));
+}
+
+// Figures that failed because of this computer (here the recogniser missing) are shown but never
+// kept, and a kept file stays as it was; figures that the answers themselves decide are kept.
+TEST(RecordFigures, FailuresOfThisComputerAreNotKept)
+{
+    EnvOverride noModule("ORVIK_SPEECH_MODULE", QByteArray("/nonexistent/liborvik_speech.so"));
+    struct Case {
+        const char *name;
+        std::vector<int> speaking;  // answers with speech
+        std::vector<int> silent;    // answers without
+        QString text;               // task 1 text kept, if any
+        bool kept;
+    };
+    const Case cases[] = {
+        {"a reading to recognise", {1}, {}, QStringLiteral("How do bees dance?"), false},
+        {"a monologue to count", {3}, {}, {}, false},
+        {"a reading without its text kept", {1}, {3}, {}, true},
+        {"a silent monologue", {2}, {3}, {}, true},
+        {"a text without words", {1}, {}, QStringLiteral("..."), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchEnvironment scratch;
+        const QString folder = scratch.root();
+        for (int k : c.speaking)
+            WriteAnswer(folder, k, Tones(3, {{0.5, 2.5}}));
+        for (int k : c.silent)
+            WriteAnswer(folder, k, Tones(3, {}));
+        if (!c.text.isEmpty()) {
+            ASSERT_TRUE(WriteAnswerFacts(folder, {QStringLiteral("V"), c.text, {}}));
+        }
+        const RecordFigures figures = KeptOrAnalysedFigures(folder);
+        EXPECT_EQ(FailedOnThisComputer(figures), !c.kept);
+        EXPECT_EQ(QFileInfo::exists(folder + QStringLiteral("/Figures.json")), c.kept);
+        if (!c.kept) { // shown this time with the reason
+            EXPECT_TRUE((figures.reading.note + figures.monologue.note).contains(QStringLiteral("liborvik_speech.so")));
+        }
+    }
+
+    // An older kept file, stale now, is left as it was.
+    ScratchEnvironment scratch;
+    const QString folder = scratch.root();
+    WriteAnswer(folder, 3, Tones(3, {{0.5, 2.5}}));
+    QThread::msleep(20);
+    RecordFigures old;
+    old.monologue.approxWords = 42;
+    ASSERT_TRUE(KeepFigures(folder, old));
+    const QByteArray keptBytes = ReadFileBytes(folder + QStringLiteral("/Figures.json"));
+    QThread::msleep(20);
+    WriteAnswer(folder, 3, Tones(3, {{0.5, 2.5}}));
+    QThread::msleep(20);
+    const RecordFigures figures = KeptOrAnalysedFigures(folder);
+    EXPECT_TRUE(figures.monologue.failed);
+    EXPECT_EQ(figures.monologue.approxWords, 0);
+    EXPECT_EQ(ReadFileBytes(folder + QStringLiteral("/Figures.json")), keptBytes);
 }
 
 TEST(RecordFigures, ReadOnlyFolderIsOnlyNotKept)

@@ -19,6 +19,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -67,9 +72,17 @@ struct CheckRun {
     QByteArray out, err;
 };
 
-CheckRun Check(const QStringList &args)
+// Runs orvik-check; `fileSizeLimit` (bytes) makes every file it writes fail beyond that size,
+// as on a full disk.
+CheckRun Check(const QStringList &args, rlim_t fileSizeLimit = RLIM_INFINITY)
 {
     QProcess check;
+    if (fileSizeLimit != RLIM_INFINITY)
+        check.setChildProcessModifier([fileSizeLimit] {
+            std::signal(SIGXFSZ, SIG_IGN); // a write beyond the limit fails instead of ending the program
+            const rlimit limit{fileSizeLimit, fileSizeLimit};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        });
     check.start(qEnvironmentVariable("ORVIK_CHECK"), args);
     check.waitForFinished(300000);
     return {check.exitStatus() == QProcess::NormalExit ? check.exitCode() : -1, check.readAllStandardOutput(),
@@ -193,6 +206,7 @@ TEST_F(ReadingCheck, RefusesBadInputWithStatusTwo)
     struct Case {
         QStringList args;
         const char *message;
+        rlim_t fileSizeLimit = RLIM_INFINITY;
     };
     const Case cases[] = {
         {{QStringLiteral("reading"), Path("missing.wav"), Pack0()}, "no such file"},
@@ -204,11 +218,18 @@ TEST_F(ReadingCheck, RefusesBadInputWithStatusTwo)
         {{QStringLiteral("answers"), Path("empty")}, "no answers"},
         {{QStringLiteral("reading"), Path("ok.wav")}, "usage"},
         {{QStringLiteral("frobnicate")}, "unknown command"},
+        // A temporary folder that cannot take the archive's files is said as such, with the
+        // system's reason, never blamed on the archive.
+        {{QStringLiteral("reading"), Path("ok.wav"), Pack0()}, "cannot write the temporary folder", 512},
     };
     for (const Case &c : cases) {
-        const CheckRun run = Check(c.args);
+        const CheckRun run = Check(c.args, c.fileSizeLimit);
         EXPECT_EQ(run.exitCode, 2) << c.args.join(u' ').toStdString();
         EXPECT_TRUE(run.err.contains(c.message)) << run.err.constData();
+        if (c.fileSizeLimit != RLIM_INFINITY) {
+            EXPECT_TRUE(run.err.contains(std::strerror(EFBIG))) << run.err.constData();
+            EXPECT_FALSE(run.err.contains("not a variant archive")) << run.err.constData();
+        }
         EXPECT_TRUE(run.out.isEmpty());
     }
 }
@@ -229,6 +250,60 @@ TEST_F(ReadingCheck, MissingModuleOrModelIsSaidOnce)
     }
 }
 
+// The temporary folder of the reading check unusable: a file stands in its place.
+TEST_F(ReadingCheck, UnusableTemporaryFolderIsSaid)
+{
+    audio::PcmFormat format;
+    audio::WriteWavFile(Path("ok.wav"), format, QByteArray(22050, '\0'));
+    WriteFileBytes(Path("runtime/OrvikOGEPersonal"), "a file, not a folder");
+    const CheckRun run = Check({QStringLiteral("reading"), Path("ok.wav"), Pack0()});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(run.err.contains("cannot use the temporary folder")) << run.err.constData();
+    EXPECT_TRUE(run.err.contains("OrvikOGEPersonal")) << run.err.constData();
+}
+
+// An answer that could not be analysed because of this computer (the recogniser, its model or
+// the temporary folder) gets its note now and no kept figures; once the cause is gone it is
+// analysed and kept.
+TEST_F(ReadingCheck, FailuresOfThisComputerAreNotKept)
+{
+    const QString text = QStringLiteral("How do bees tell each other where the flowers are? They dance for the others "
+                                        "in the dark hive.");
+    Speak(text, Path("Answer1.wav"));
+    ASSERT_TRUE(feedback::WriteAnswerFacts(scratch.root(), {QStringLiteral("Вариант 0"), text, {}}));
+    const QString kept = Path("Figures.json");
+    struct Case {
+        const char *variable;
+        QByteArray value;
+        const char *named; // in the note
+    };
+    const Case cases[] = {
+        {"ORVIK_SPEECH_MODULE", "/nonexistent/liborvik_speech.so", "liborvik_speech.so"},
+        {"ORVIK_SPEECH_MODEL", "/nonexistent/en-us", "pocketsphinx-en-us"},
+        {"XDG_RUNTIME_DIR", Path("runtime-file").toUtf8(), "Временная папка"},
+    };
+    WriteFileBytes(Path("runtime-file"), "not a folder");
+    EnvOverride noCache("XDG_CACHE_HOME", Path("runtime-file/cache"));
+    // Through orvik-check: a module that failed to load stays so for the life of its process.
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.variable);
+        EnvOverride missing(c.variable, c.value);
+        const CheckRun run = Check({QStringLiteral("answers"), scratch.root()});
+        ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+        const QJsonObject reading = QJsonDocument::fromJson(run.out).object().value(QLatin1String("reading")).toObject();
+        EXPECT_FALSE(reading.value(QLatin1String("analysed")).toBool());
+        EXPECT_TRUE(reading.value(QLatin1String("note")).toString().contains(QString::fromUtf8(c.named))) << run.out.constData();
+        EXPECT_FALSE(QFile::exists(kept));
+    }
+    const feedback::RecordFigures figures = feedback::KeptOrAnalysedFigures(scratch.root());
+    ASSERT_TRUE(figures.reading.analysed) << figures.reading.note.toStdString();
+    EXPECT_GE(figures.reading.share, 0.8);
+    const auto back = feedback::ReadKeptFigures(scratch.root());
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(back->reading.analysed);
+    EXPECT_EQ(back->reading.wordsRead, figures.reading.wordsRead);
+}
+
 TEST_F(ReadingCheck, TextWithoutKnownWordsIsANote)
 {
     const std::vector<int16_t> silence(16000, 0);
@@ -236,4 +311,22 @@ TEST_F(ReadingCheck, TextWithoutKnownWordsIsANote)
     EXPECT_FALSE(figures.analysed);
     EXPECT_TRUE(figures.note.contains(QStringLiteral("словаре"))) << figures.note.toStdString();
     ASSERT_EQ(figures.words.size(), 0u);
+}
+
+// A text longer than any task is checked up to the cap, and the figures say so.
+TEST_F(ReadingCheck, OverlongTextIsCutWithANote)
+{
+    const QString text = (VariantReadingText() + u' ').repeated(12); // 187 words and more each
+    const std::vector<int16_t> silence(16000 * 3, 0);
+    const feedback::ReadingFigures figures = feedback::AnalyseReading(silence, 16000, text);
+    ASSERT_TRUE(figures.analysed) << figures.note.toStdString();
+    EXPECT_EQ(figures.words.size(), feedback::kMaxReadingWords);
+    EXPECT_EQ(figures.wordsRead, 0);
+    EXPECT_TRUE(figures.note.contains(QStringLiteral("2000"))) << figures.note.toStdString();
+    EXPECT_TRUE(feedback::MarkedTextHtml(figures).contains(figures.note.toHtmlEscaped()));
+    // A real text is whole and has no note.
+    const feedback::ReadingFigures real = feedback::AnalyseReading(silence, 16000, VariantReadingText());
+    ASSERT_TRUE(real.analysed) << real.note.toStdString();
+    EXPECT_GE(real.words.size(), 187u);
+    EXPECT_TRUE(real.note.isEmpty());
 }
