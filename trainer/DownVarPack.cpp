@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QGuiApplication>
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
@@ -62,6 +63,16 @@ void TForm9::SetProgress(qint64 received, qint64 total)
     // Per mille keeps the values inside int for any size.
     ProgressBar1->setRange(0, 1000);
     ProgressBar1->setValue(int(std::clamp<qint64>(received * 1000 / total, 0, 1000)));
+}
+
+void TForm9::closeEvent(QCloseEvent *event)
+{
+    // The window manager's close stays with the download it cancels; the program's own close
+    // (the download's end) closes the window.
+    if (event->spontaneous())
+        event->ignore();
+    else
+        QDialog::closeEvent(event);
 }
 
 void TForm9::keyPressEvent(QKeyEvent *event)

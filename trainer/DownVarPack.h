@@ -20,7 +20,10 @@ public:
     void SetProgress(qint64 received, qint64 total);
 
 protected:
-    void keyPressEvent(QKeyEvent *event) override; // Esc does not close it
+    // Esc does not close it; during a download, Esc and the window manager's close cancel the
+    // download (the update check watches them) and the download's end closes it.
+    void keyPressEvent(QKeyEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 };
 
 extern TForm9 *Form9;

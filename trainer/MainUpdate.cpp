@@ -15,11 +15,15 @@
 #include "Tolmira.h"
 #include "UpdateList.h"
 
+#include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QSaveFile>
 #include <QThread>
+#include <QWindow>
 
 #include <atomic>
 #include <memory>
@@ -41,6 +45,11 @@ const QString kNewBuild = QStringLiteral(
 const QString kDownloaded = QStringLiteral("Скачивание обновления завершено. Установить обновление?");
 const QString kFailed = QStringLiteral(
     "В процессе проверки обновлений возникла ошибка. Проверьте соединение с интернетом.");
+const QString kTooLarge = QStringLiteral(
+    "В процессе проверки обновлений возникла ошибка: файл обновления больше допустимого. Обновление не установлено.");
+const QString kReplaced = QStringLiteral(
+    "В процессе проверки обновлений возникла ошибка: файл обновления подменён. Обновление не установлено.");
+const QString kCancelled = QStringLiteral("Загрузка обновления отменена.");
 
 // Clears the automatic flag however the check ends.
 class ClearOnExit {
@@ -61,6 +70,22 @@ struct ProgressRelay {
     std::atomic<qint64> total{0};
     std::atomic<bool> posted{false};
 };
+
+// The downloaded installer as it was when the download ended: its size and a SHA-256 of its
+// bytes; empty when it is no plain file (a link, a folder) or cannot be read.
+QByteArray InstallerDigest(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink() || !info.isFile())
+        return {};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&file))
+        return {};
+    return QByteArray::number(file.size()) + ':' + hash.result().toHex();
+}
 
 bool SaveList(const QString &fileName, const QByteArray &content)
 {
@@ -164,35 +189,58 @@ void TForm1::SpeedButton19Click()
         }
         return true;
     };
-    bool downloaded = false;
-    try {
-        HttpGetToFile(kInstallerPath, installer, progress);
-        downloaded = true;
-    } catch (const net::NetError &) {
-        downloaded = false;
+    // The wait window's close (the window manager's, or Escape in it) cancels the download.
+    QString failure;
+    bool cancelled = false;
+    {
+        net::UserCancel cancel([waitWindow](QObject *receiver, QEvent *event) {
+            const bool ours = waitWindow
+                && ((receiver->isWidgetType() && static_cast<QWidget *>(receiver)->window() == waitWindow)
+                    || receiver == static_cast<QObject *>(waitWindow->windowHandle()));
+            if (!ours)
+                return false;
+            return event->type() == QEvent::Close
+                || (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape);
+        });
+        try {
+            HttpGetToFile(kInstallerPath, installer, progress);
+        } catch (const net::NetError &error) {
+            cancelled = error.kind() == net::NetError::Kind::Cancelled && cancel.Cancelled();
+            failure = error.kind() == net::NetError::Kind::TooLarge ? kTooLarge : kFailed;
+        }
     }
     if (Form9)
         Form9->close();
-    // 9. A failed download.
-    if (!downloaded) {
+    // 9. A failed or cancelled download: nothing of it is kept.
+    if (cancelled || !failure.isEmpty()) {
         QFile::remove(installer);
-        ShowMessageBox(this, kErrorTitle, kFailed, MsgIcon::Error);
+        if (cancelled)
+            ShowMessageBox(this, QStringLiteral("Проверка обновлений"), kCancelled, MsgIcon::Information);
+        else
+            ShowMessageBox(this, kErrorTitle, failure, MsgIcon::Error);
         return;
     }
+    const QByteArray digest = InstallerDigest(installer);
 
     // 10. The installer starts once the trainer has closed (its closing steps have run).
     if (ShowMessageBox(this, kConfirmTitle, kDownloaded, MsgIcon::Question, MsgButtons::YesNo) != MsgResult::Yes)
         return;
     if (!close())
         return; // the student kept the trainer open (a test run goes on): nothing starts
+    // Started only when it is still the file that was downloaded.
+    if (digest.isEmpty() || InstallerDigest(installer) != digest) {
+        QFile::remove(installer);
+        ShowMessageBox(nullptr, kErrorTitle, kReplaced, MsgIcon::Error);
+        return;
+    }
     try {
         if (StartInstaller)
             StartInstaller(installer);
         else
             shell::OpenProgram(installer);
     } catch (const std::exception &) {
-        // The installer was replaced meanwhile (a link, a folder, a pipe) or cannot start: the
-        // trainer still closes, but says that the update did not happen.
+        // The installer was replaced at the last moment (a link, a folder, a pipe) or cannot
+        // start: the trainer still closes, but says that the update did not happen.
         ShowMessageBox(nullptr, kErrorTitle, kFailed, MsgIcon::Error);
     }
 }

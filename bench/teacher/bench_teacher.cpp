@@ -1,7 +1,7 @@
 // The teacher's window on a records folder of 50,000 students with kept figures: the time from
 // opening the folder until every student is listed with his figures, and the UI thread's longest
 // stall meanwhile; then the longest stall while the figures of 20 students are computed on the
-// worker. The tree is made under /dev/shm when it exists (50,000 folders and 200,000 files).
+// worker, and how long closing the window takes while a long answer is analysed. The tree is made under /dev/shm when it exists (50,000 folders and 200,000 files).
 #include "Application.h"
 #include "MessageBox.h"
 #include "TeacherWindow.h"
@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <unistd.h>
@@ -169,7 +170,40 @@ int main(int argc, char *argv[])
     const qint64 computeStall = stall.Stop();
     std::printf("%d missing figures computed in %lld ms among %lld students; longest UI stall %lld ms (budget %lld ms)\n",
                 kMissing, clock.elapsed(), qlonglong(folders.size()), computeStall, kStallBudgetMs);
-    const bool ok = shows[1] <= kShowBudgetMs && worstListStall <= kStallBudgetMs && computeStall <= kStallBudgetMs;
+
+    // 3. Closing while a long answer is analysed: a 4.3-minute monologue of speech-like bursts.
+    QTemporaryDir longDir(base);
+    const QString longRoot = longDir.path() + QStringLiteral("/Records");
+    const QString longStudent = longRoot + QStringLiteral("/01_09_2024/9А/Долгий Ответ");
+    QDir().mkpath(longStudent);
+    {
+        const int rate = 22050, seconds = 258;
+        QByteArray bytes(seconds * rate * 2, 0);
+        auto *samples = reinterpret_cast<int16_t *>(bytes.data());
+        for (int i = 0; i < seconds * rate; ++i) {
+            const double t = double(i) / rate;
+            samples[i] = std::fmod(t, 0.5) < 0.3 ? int16_t(6000 * std::sin(2 * M_PI * (140 + 60 * std::sin(t)) * t)) : int16_t(i % 5 - 2);
+        }
+        audio::WriteWavFile(longStudent + QStringLiteral("/Answer3.wav"), audio::AnswerFormat(), bytes);
+    }
+    qint64 stopMs = -1;
+    {
+        auto longWindow = std::make_unique<teacher::TeacherWindow>(teacher::FeedbackFiguresSource());
+        QEventLoop listed;
+        QObject::connect(longWindow.get(), &teacher::TeacherWindow::recordsShown, &listed, &QEventLoop::quit);
+        longWindow->OpenRecords(longRoot);
+        listed.exec();
+        QThread::sleep(3); // the analysis is under way
+        QElapsedTimer closing;
+        closing.start();
+        longWindow.reset();
+        stopMs = closing.elapsed();
+    }
+    constexpr qint64 kStopBudgetMs = 1000;
+    std::printf("closing the window 3 s into the analysis of a 4.3-minute answer: %lld ms (budget %lld ms)\n", stopMs,
+                kStopBudgetMs);
+    const bool ok = shows[1] <= kShowBudgetMs && worstListStall <= kStallBudgetMs && computeStall <= kStallBudgetMs
+                    && stopMs <= kStopBudgetMs;
     std::printf("%s\n", ok ? "within budget" : "OVER BUDGET");
     return ok ? 0 : 1;
 }

@@ -23,7 +23,8 @@ inline const QString kInstallerUrlPath = QStringLiteral("/OrvikEGEOGE/Manager_up
 inline const QString kListName = QStringLiteral("Manager_updateOrvikOGEPersonal.lst");
 inline const QString kInstallerName = QStringLiteral("Manager_updateOrvikOGEPersonal.exe");
 
-// The six messages of the check, numbered as the product documents them.
+// The six messages of the check, numbered as the product documents them, and ours: 7 an installer
+// larger than allowed, 8 an installer replaced after its download, 9 the download cancelled.
 inline MessageBoxRequest Message(int number)
 {
     const QString error = QStringLiteral("Ошибка проверки обновлений");
@@ -44,6 +45,15 @@ inline MessageBoxRequest Message(int number)
     case 5:
         return {confirm, QStringLiteral("Скачивание обновления завершено. Установить обновление?"),
                 MsgIcon::Question, MsgButtons::YesNo};
+    case 7:
+        return {error, QStringLiteral("В процессе проверки обновлений возникла ошибка: файл обновления больше допустимого. Обновление не установлено."),
+                MsgIcon::Error, MsgButtons::Ok};
+    case 8:
+        return {error, QStringLiteral("В процессе проверки обновлений возникла ошибка: файл обновления подменён. Обновление не установлено."),
+                MsgIcon::Error, MsgButtons::Ok};
+    case 9:
+        return {QStringLiteral("Проверка обновлений"), QStringLiteral("Загрузка обновления отменена."),
+                MsgIcon::Information, MsgButtons::Ok};
     default:
         return {error, QStringLiteral("В процессе проверки обновлений возникла ошибка. Проверьте соединение с интернетом."),
                 MsgIcon::Error, MsgButtons::Ok};
@@ -56,7 +66,7 @@ inline std::vector<int> MessageNumbers(const std::vector<MessageBoxRequest> &box
     std::vector<int> out;
     for (const MessageBoxRequest &box : boxes) {
         int number = 0;
-        for (int n = 1; n <= 6; ++n) {
+        for (int n = 1; n <= 9; ++n) {
             const MessageBoxRequest m = Message(n);
             if (box.title == m.title && box.text == m.text && box.icon == m.icon && box.buttons == m.buttons)
                 number = n;

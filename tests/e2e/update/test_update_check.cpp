@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -139,15 +140,16 @@ TEST_F(UpdateCheckTest, MessagesForEachListAndAnswer)
          [&] { rig.SetMode(QStringLiteral("cut 3000")); }, {MsgResult::Yes}, {4, 6}, false, false},
         {"installer missing", false, "OrvikOGE\r\n12\r\n", nullptr,
          [&] { QFile::remove(rig.Www() + kInstallerUrlPath.mid(1)); }, {MsgResult::Yes}, {4, 6}, false, false},
-        // A body that never ends stops at the size cap of a file (lowered here to a few MB).
+        // A body that never ends stops at the size cap of a file (lowered here to a few MB), and
+        // the message says so.
         {"endless installer", false, "OrvikOGE\r\n12\r\n", nullptr, [&] {
              form->Http.limits.fileBytes = 4 * 1024 * 1024;
              rig.SetMode(QStringLiteral("endless only ") + kInstallerUrlPath);
-         }, {MsgResult::Yes}, {4, 6}, false, false},
+         }, {MsgResult::Yes}, {4, 7}, false, false},
         {"endless installer, automatic", true, "OrvikOGE\r\n12\r\n", nullptr, [&] {
              form->Http.limits.fileBytes = 4 * 1024 * 1024;
              rig.SetMode(QStringLiteral("endless only ") + kInstallerUrlPath);
-         }, {MsgResult::Yes}, {4, 6}, false, false},
+         }, {MsgResult::Yes}, {4, 7}, false, false},
         // A list is read into memory: an endless one is a list that could not be fetched.
         {"endless list, manual", false, "OrvikOGE\r\n12\r\n", nullptr,
          [&] { rig.SetMode(QStringLiteral("endless only ") + kListUrlPath); }, {}, {2}, false, false},
@@ -230,6 +232,42 @@ TEST_F(UpdateCheckTest, WaitWindowShowsTheDownloadsBytesAndClosesAfterIt)
     EXPECT_EQ(Form9->size(), QSize(420, 72));
 }
 
+// A download that drips: the wait window's close and Escape in it cancel it at once, and nothing
+// of it stays.
+TEST_F(UpdateCheckTest, ClosingTheWaitWindowCancelsTheDownload)
+{
+    ServeList("OrvikOGE\r\n12\r\n");
+    ServeInstaller(StandInInstaller(4 * 1024 * 1024));
+    const std::pair<const char *, std::function<void()>> ways[] = {
+        {"the window manager's close", [] { QCoreApplication::postEvent(Form9, new QCloseEvent); }},
+        {"Escape", [] { QTest::keyClick(Form9, Qt::Key_Escape); }},
+    };
+    for (const auto &[name, closeIt] : ways) {
+        SCOPED_TRACE(name);
+        rig.SetMode(QStringLiteral("slow 1100"));
+        boxes.boxes.clear();
+        boxes.answers = {MsgResult::Yes};
+        events.clear();
+        QTimer later;
+        later.setSingleShot(true);
+        QObject::connect(&later, &QTimer::timeout, [&] {
+            if (Form9->isVisible())
+                closeIt();
+            else
+                later.start(100);
+        });
+        later.start(1500);
+        QElapsedTimer clock;
+        clock.start();
+        Run(false);
+        EXPECT_LT(clock.elapsed(), 20000) << "the drip would take an hour";
+        EXPECT_EQ(MessageNumbers(boxes.boxes), std::vector<int>({4, 9})) << boxes.texts().toStdString();
+        EXPECT_EQ(TempFiles(), QStringList()) << "no partial download is left";
+        EXPECT_FALSE(Form9->isVisible());
+        EXPECT_TRUE(events.isEmpty());
+    }
+}
+
 TEST_F(UpdateCheckTest, NoStartWhenTheWindowStaysOpen)
 {
     // During a test run the student is asked before the window closes; "No" keeps it open, and
@@ -271,8 +309,10 @@ TEST_F(UpdateCheckTest, AnInstallerReplacedBeforeItsStartIsReported)
     form->StartInstaller = nullptr; // the real start
     const QString elsewhere = UserTempFolder() + QStringLiteral("elsewhere.sh");
     WriteFileBytes(elsewhere, StandInInstaller(10));
-    // Between the download and the start, the installer becomes a link, a folder or a pipe.
+    // Between the download and the start, the installer becomes a link, a folder, a pipe or
+    // another program.
     const std::pair<const char *, std::function<bool()>> replacements[] = {
+        {"content", [&] { return WriteFileBytes(Installer(), StandInInstaller(10) + "echo another program\n"), true; }},
         {"link", [&] { return QFile::remove(Installer()) && QFile::link(elsewhere, Installer()); }},
         {"folder", [&] { return QFile::remove(Installer()) && QDir().mkdir(Installer()); }},
         {"pipe", [&] { return QFile::remove(Installer()) && ::mkfifo(QFile::encodeName(Installer()).constData(), 0600) == 0; }},
@@ -296,7 +336,7 @@ TEST_F(UpdateCheckTest, AnInstallerReplacedBeforeItsStartIsReported)
         Run(false);
         boxes.onShow = nullptr;
         EXPECT_TRUE(replaced);
-        EXPECT_EQ(MessageNumbers(boxes.boxes), std::vector<int>({4, 5, 6})) << boxes.texts().toStdString();
+        EXPECT_EQ(MessageNumbers(boxes.boxes), std::vector<int>({4, 5, 8})) << boxes.texts().toStdString();
         EXPECT_EQ(events, QStringList{QStringLiteral("close")}) << "the trainer closes all the same";
         QTest::qWait(200);
         EXPECT_FALSE(QFile::exists(UserTempFolder() + QStringLiteral("installer-mark")));
