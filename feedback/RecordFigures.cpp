@@ -2,7 +2,6 @@
 
 #include "AnswerFacts.h"
 #include "DurableFile.h"
-#include "FilesReplace.h"
 #include "Reading.h"
 #include "SpeechActivity.h"
 #include "SpeechRecogniser.h"
@@ -26,7 +25,6 @@ constexpr double kEmptyAnswerS = 1.0;
 constexpr int kFiguresFormat = 1;
 constexpr qint64 kMaxFiguresBytes = 4 * 1024 * 1024;
 const QString kTooLargeProblem = QStringLiteral("слишком большой файл");
-
 
 struct LoadedAnswer {
     std::vector<int16_t> samples; // mono 16-bit at the file's rate
