@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -60,6 +61,14 @@ TEST(DeletionRace, DateFolderSwappedForALinkNeverTakesAnOutsideFolder)
     const int rootFd = ::open(rootBytes.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(rootFd, 0);
 
+    // Not every file system exchanges names (EINVAL); there the race cannot be staged.
+    if (::renameat2(rootFd, "05_09_2024", rootFd, "swap", RENAME_EXCHANGE) != 0) {
+        const int error = errno;
+        ::close(dateFd);
+        ::close(rootFd);
+        GTEST_SKIP() << "renameat2 RENAME_EXCHANGE is not supported here: " << std::strerror(error);
+    }
+    ASSERT_EQ(::renameat2(rootFd, "05_09_2024", rootFd, "swap", RENAME_EXCHANGE), 0);
     std::atomic<bool> stop{false};
     std::atomic<long> swaps{0};
     std::thread swapper([&] {
