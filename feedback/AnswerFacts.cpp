@@ -32,7 +32,8 @@ std::optional<AnswerFacts> ReadAnswerFacts(const QString &recordFolder)
     QByteArray bytes;
     try {
         // A regular file of the folder itself, never a link or a pipe, within the cap.
-        bytes = files::ReadWholeFile(QDir(recordFolder).filePath(AnswerFactsName()), kMaxFactsBytes, false);
+        // Through the record folder itself, which must be no link either.
+        bytes = files::FolderHandle(recordFolder).ReadWholeFile(AnswerFactsName(), kMaxFactsBytes);
     } catch (const files::DurableFileError &) {
         return std::nullopt;
     }

@@ -2,7 +2,6 @@
 
 #include "AnswerFacts.h"
 #include "DurableFile.h"
-#include "FilesReplace.h"
 #include "Reading.h"
 #include "SpeechActivity.h"
 #include "SpeechRecogniser.h"
@@ -26,13 +25,6 @@ constexpr double kEmptyAnswerS = 1.0;
 constexpr int kFiguresFormat = 1;
 constexpr qint64 kMaxFiguresBytes = 4 * 1024 * 1024;
 const QString kTooLargeProblem = QStringLiteral("слишком большой файл");
-
-QString AnswerPath(const QString &folder, int k)
-{
-    return QDir(folder).filePath(QStringLiteral("Answer%1.wav").arg(k + 1));
-}
-
-QString FiguresPath(const QString &folder) { return QDir(folder).filePath(QStringLiteral("Figures.json")); }
 
 struct LoadedAnswer {
     std::vector<int16_t> samples; // mono 16-bit at the file's rate
@@ -154,9 +146,17 @@ RecordFigures AnalyseRecord(const QString &recordFolder, const std::atomic<bool>
         figures.timePercent = facts->timePercent;
     const double timeScale = figures.timePercent / 100.0;
     std::array<std::optional<LoadedAnswer>, 3> loaded;
+    // The answers are read through the record folder itself (a folder that is, or becomes, a
+    // link gives no answers), each a regular file of it.
+    std::optional<files::FolderHandle> folder;
+    try {
+        folder.emplace(recordFolder);
+    } catch (const files::DurableFileError &) {
+    }
     for (int k = 0; k < 3; ++k)
-        loaded[std::size_t(k)] = LoadAnswer(AnswerPath(recordFolder, k), figures.answers[std::size_t(k)],
-                                             figures.answerProblems[std::size_t(k)]);
+        if (folder)
+            loaded[std::size_t(k)] = LoadAnswer(folder->PathOf(QStringLiteral("Answer%1.wav").arg(k + 1)),
+                                                 figures.answers[std::size_t(k)], figures.answerProblems[std::size_t(k)]);
 
     if (!loaded[0])
         figures.reading.note = QStringLiteral("Ответа 1 нет или его файл не читается.");
@@ -183,21 +183,25 @@ RecordFigures AnalyseRecord(const QString &recordFolder, const std::atomic<bool>
 
 std::optional<RecordFigures> ReadKeptFigures(const QString &recordFolder)
 {
-    const QFileInfo kept(FiguresPath(recordFolder));
-    if (!kept.isFile() || kept.size() > kMaxFiguresBytes)
-        return std::nullopt;
-    // Valid only when newer than everything it was computed from.
-    QStringList sources{AnswerFactsName()};
-    for (int k = 0; k < 3; ++k)
-        sources << QStringLiteral("Answer%1.wav").arg(k + 1);
-    for (const QString &name : sources) {
-        const QFileInfo source(QDir(recordFolder).filePath(name));
-        if (source.exists() && source.lastModified() >= kept.lastModified())
-            return std::nullopt;
-    }
+    const QString keptName = QStringLiteral("Figures.json");
     QByteArray bytes;
     try {
-        bytes = files::ReadWholeFile(kept.filePath(), kMaxFiguresBytes, false); // never through a link
+        // Through the record folder itself (never a link): a folder swapped for a link to another
+        // folder after the scan shows nothing of that folder.
+        const files::FolderHandle folder(recordFolder);
+        const std::optional<files::FolderHandle::Facts> kept = folder.FileFacts(keptName);
+        if (!kept || kept->size > kMaxFiguresBytes)
+            return std::nullopt;
+        // Valid only when newer than everything it was computed from.
+        QStringList sources{AnswerFactsName()};
+        for (int k = 0; k < 3; ++k)
+            sources << QStringLiteral("Answer%1.wav").arg(k + 1);
+        for (const QString &name : sources) {
+            const std::optional<files::FolderHandle::Facts> source = folder.FileFacts(name);
+            if (source && source->modifiedMs >= kept->modifiedMs)
+                return std::nullopt;
+        }
+        bytes = folder.ReadWholeFile(keptName, kMaxFiguresBytes); // a regular file, never through a link
     } catch (const files::DurableFileError &) {
         return std::nullopt;
     }
@@ -211,7 +215,14 @@ bool KeepFigures(const QString &recordFolder, const RecordFigures &figures)
 {
     QJsonObject object = ToJson(figures);
     object.insert(QLatin1String("format"), kFiguresFormat);
-    return ReplaceFileContents(FiguresPath(recordFolder), QJsonDocument(object).toJson(QJsonDocument::Indented));
+    try {
+        // A fresh file made in the record folder itself and renamed into place there.
+        files::FolderHandle(recordFolder)
+            .ReplaceFile(QStringLiteral("Figures.json"), QJsonDocument(object).toJson(QJsonDocument::Indented));
+    } catch (const files::DurableFileError &) {
+        return false;
+    }
+    return true;
 }
 
 RecordFigures KeptOrAnalysedFigures(const QString &recordFolder)

@@ -39,6 +39,8 @@ MsgResult ShowMessageBox(QWidget *parent, const QString &title, const QString &t
     case MsgIcon::None: break;
     }
     QMessageBox box(qtIcon, title, text, QMessageBox::NoButton, parent);
+    // Texts carry names from outside (folders, classes, students): shown as they are, never as markup.
+    box.setTextFormat(Qt::PlainText);
     if (buttons == MsgButtons::YesNo) {
         QPushButton *yes = box.addButton(QStringLiteral("Да"), QMessageBox::YesRole);
         box.addButton(QStringLiteral("Нет"), QMessageBox::NoRole);

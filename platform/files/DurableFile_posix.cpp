@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QList>
+#include <QRandomGenerator>
 
 #include <cerrno>
 #include <climits>
@@ -9,6 +10,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <utility>
 
 namespace files {
 
@@ -61,9 +64,8 @@ int OpenAnyLength(const QString &path, int flags, mode_t mode)
 
 // Opens a regular file for reading. Without blocking, so that a named pipe is refused rather
 // than waited on; the fd is returned blocking again. `st` receives the file's facts.
-int OpenForReading(const QString &path, bool followLinks, struct stat &st)
+int CheckedForReading(int fd, struct stat &st)
 {
-    const int fd = OpenAnyLength(path, O_RDONLY | O_NONBLOCK | (followLinks ? 0 : O_NOFOLLOW), 0);
     if (fd < 0)
         throw SystemError();
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -72,6 +74,31 @@ int OpenForReading(const QString &path, bool followLinks, struct stat &st)
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
+}
+
+int OpenForReading(const QString &path, bool followLinks, struct stat &st)
+{
+    return CheckedForReading(OpenAnyLength(path, O_RDONLY | O_NONBLOCK | (followLinks ? 0 : O_NOFOLLOW), 0), st);
+}
+
+// A file of the open folder `dirFd`, never through a link.
+int OpenInFolder(int dirFd, const QString &name, struct stat &st)
+{
+    return CheckedForReading(
+        ::openat(dirFd, QFile::encodeName(name).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC), st);
+}
+
+// One name of the folder itself: not empty, no separator, not "." or "..".
+bool IsPlainName(const QString &name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+        && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
+}
+
+void CheckPlainName(const QString &name)
+{
+    if (!IsPlainName(name))
+        throw DurableFileError(QStringLiteral("недопустимое имя файла"));
 }
 
 // Reads up to `size` bytes; fewer at the end of the file.
@@ -144,10 +171,10 @@ void DurableFile::Close()
     m_fd = -1;
 }
 
-FileHead ReadFileHead(const QString &path, qint64 maxBytes, bool followLinks)
+namespace {
+
+FileHead ReadHead(int fd, const struct stat &st, qint64 maxBytes)
 {
-    struct stat st {};
-    const int fd = OpenForReading(path, followLinks, st);
     FileHead head;
     head.size = st.st_size;
     head.bytes.resize(qMin<qint64>(st.st_size, maxBytes));
@@ -156,10 +183,8 @@ FileHead ReadFileHead(const QString &path, qint64 maxBytes, bool followLinks)
     return head;
 }
 
-QByteArray ReadWholeFile(const QString &path, qint64 maxBytes, bool followLinks)
+QByteArray ReadWhole(int fd, const struct stat &st, qint64 maxBytes)
 {
-    struct stat st {};
-    const int fd = OpenForReading(path, followLinks, st);
     const DurableFileError tooLarge(QStringLiteral("слишком большой файл"), DurableFileError::Problem::TooLarge);
     if (st.st_size > maxBytes) {
         ::close(fd);
@@ -183,6 +208,124 @@ QByteArray ReadWholeFile(const QString &path, qint64 maxBytes, bool followLinks)
     }
     ::close(fd);
     return out;
+}
+
+} // namespace
+
+FileHead ReadFileHead(const QString &path, qint64 maxBytes, bool followLinks)
+{
+    struct stat st {};
+    const int fd = OpenForReading(path, followLinks, st);
+    return ReadHead(fd, st, maxBytes);
+}
+
+QByteArray ReadWholeFile(const QString &path, qint64 maxBytes, bool followLinks)
+{
+    struct stat st {};
+    const int fd = OpenForReading(path, followLinks, st);
+    return ReadWhole(fd, st, maxBytes);
+}
+
+FolderHandle::FolderHandle(const QString &folder)
+{
+    m_fd = OpenAnyLength(folder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW, 0);
+    if (m_fd < 0)
+        throw SystemError();
+}
+
+FolderHandle::~FolderHandle()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+FolderHandle::FolderHandle(FolderHandle &&other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+
+FolderHandle &FolderHandle::operator=(FolderHandle &&other) noexcept
+{
+    if (this != &other) {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = std::exchange(other.m_fd, -1);
+    }
+    return *this;
+}
+
+FolderHandle FolderHandle::CreateFolder(const QString &name) const
+{
+    CheckPlainName(name);
+    const QByteArray encoded = QFile::encodeName(name);
+    if (::mkdirat(m_fd, encoded.constData(), 0755) != 0)
+        throw SystemError();
+    const int fd = ::openat(m_fd, encoded.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        throw SystemError();
+    return FolderHandle(fd);
+}
+
+std::optional<FolderHandle::Facts> FolderHandle::FileFacts(const QString &name) const
+{
+    struct stat st {};
+    if (!IsPlainName(name) || ::fstatat(m_fd, QFile::encodeName(name).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    return Facts{qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000};
+}
+
+FileHead FolderHandle::ReadFileHead(const QString &name, qint64 maxBytes) const
+{
+    CheckPlainName(name);
+    struct stat st {};
+    const int fd = OpenInFolder(m_fd, name, st);
+    return ReadHead(fd, st, maxBytes);
+}
+
+QByteArray FolderHandle::ReadWholeFile(const QString &name, qint64 maxBytes) const
+{
+    CheckPlainName(name);
+    struct stat st {};
+    const int fd = OpenInFolder(m_fd, name, st);
+    return ReadWhole(fd, st, maxBytes);
+}
+
+void FolderHandle::ReplaceFile(const QString &name, const QByteArray &data) const
+{
+    CheckPlainName(name);
+    const QByteArray target = QFile::encodeName(name);
+    // Permission bits of an existing plain file are kept; a new file gets the usual ones.
+    mode_t fileMode = 0644;
+    struct stat old {};
+    if (::fstatat(m_fd, target.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode))
+        fileMode = old.st_mode & 07777;
+    QByteArray tempName;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        tempName = '.' + target + '.' + QByteArray::number(QRandomGenerator::system()->generate64(), 36) + ".tmp";
+        fd = ::openat(m_fd, tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0)
+        throw SystemError();
+    DurableFile file;
+    file.m_fd = fd;
+    try {
+        file.Append(data.constData(), data.size());
+        if (::fchmod(fd, fileMode) != 0)
+            throw SystemError();
+        file.Sync();
+        file.Close();
+        if (::renameat(m_fd, tempName.constData(), m_fd, target.constData()) != 0)
+            throw SystemError();
+    } catch (...) {
+        file.Close();
+        ::unlinkat(m_fd, tempName.constData(), 0);
+        throw;
+    }
+}
+
+QString FolderHandle::PathOf(const QString &name) const
+{
+    return QStringLiteral("/proc/self/fd/%1/%2").arg(m_fd).arg(name);
 }
 
 } // namespace files

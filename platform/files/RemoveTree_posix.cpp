@@ -166,7 +166,84 @@ bool removeContents(int rootFd, const std::function<void(const std::string &)> &
             ::close(level.fd);
     return whole;
 }
+bool isPlainLevel(const std::string &name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
+bool isFolder(int fd, const FolderId &expected)
+{
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && std::uint64_t(st.st_dev) == expected.device
+        && std::uint64_t(st.st_ino) == expected.inode;
+}
 } // namespace
+
+std::optional<FolderId> IdentifyFolder(const std::filesystem::path &path, bool followLink)
+{
+    struct stat st {};
+    const int result = followLink ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st);
+    if (result != 0 || !S_ISDIR(st.st_mode))
+        return std::nullopt;
+    return FolderId{std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)};
+}
+
+bool IsForeignLink(const std::filesystem::path &path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && st.st_uid != ::geteuid() && st.st_uid != 0;
+}
+
+RemoveBelowResult RemoveTreeBelow(const std::filesystem::path &root, const std::vector<std::filesystem::path> &levels,
+                                  const std::vector<FolderId> &expected,
+                                  const std::function<void(const std::string &)> &onFile)
+{
+    if (levels.empty() || expected.size() != levels.size() + 1)
+        return RemoveBelowResult::Changed;
+    for (const std::filesystem::path &level : levels)
+        if (!isPlainLevel(level.native()))
+            return RemoveBelowResult::Changed;
+    // Every level from the root down stays open, so each is found from the very folder checked
+    // above it, never by a path resolved again.
+    std::vector<int> open;
+    const auto closeAll = [&open] {
+        for (const int fd : open)
+            ::close(fd);
+        open.clear();
+    };
+    const int rootFd = ::open(root.c_str(), kReadFlags & ~O_NOFOLLOW);
+    if (rootFd < 0)
+        return RemoveBelowResult::Changed;
+    open.push_back(rootFd);
+    if (!isFolder(rootFd, expected[0])) {
+        closeAll();
+        return RemoveBelowResult::Changed;
+    }
+    for (size_t i = 0; i < levels.size(); ++i) {
+        const bool last = i + 1 == levels.size();
+        // The folder to delete may lack rights that the walk grants it (through its descriptor).
+        const int fd = last ? openFolder(open.back(), levels[i].c_str())
+                            : ::openat(open.back(), levels[i].c_str(), kReadFlags);
+        if (fd < 0) {
+            closeAll();
+            return RemoveBelowResult::Changed;
+        }
+        open.push_back(fd);
+        if (!isFolder(fd, expected[i + 1])) {
+            closeAll();
+            return RemoveBelowResult::Changed;
+        }
+    }
+    const int target = open.back();
+    open.pop_back();
+    // removeContents closes `target`; the folder itself goes from its parent's descriptor (an
+    // empty folder only: whatever took its name meanwhile, nothing below is followed).
+    bool gone = false;
+    if (removeContents(target, onFile))
+        gone = ::unlinkat(open.back(), levels.back().c_str(), AT_REMOVEDIR) == 0;
+    closeAll();
+    return gone ? RemoveBelowResult::Removed : RemoveBelowResult::Partly;
+}
 
 void RemoveTree(const std::filesystem::path &folder, const std::function<void(const std::string &)> &onFile)
 {

@@ -144,4 +144,47 @@ void RemoveTree(const std::filesystem::path &folder, const std::function<void(co
     removeTree(longPath(path), attributes, onFile);
 }
 
+std::optional<FolderId> IdentifyFolder(const std::filesystem::path &path, bool followLink)
+{
+    HANDLE handle = CreateFileW(path.wstring().c_str(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS | (followLink ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool known = GetFileInformationByHandle(handle, &info);
+    CloseHandle(handle);
+    if (!known || !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        || (!followLink && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)))
+        return std::nullopt;
+    return FolderId{info.dwVolumeSerialNumber, (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
+bool IsForeignLink(const std::filesystem::path &)
+{
+    return false; // the owner of a reparse point is not checked here
+}
+
+// No folder descriptors here: each level is checked by path just before the deletion, which
+// itself never follows a reparse point below the folder.
+RemoveBelowResult RemoveTreeBelow(const std::filesystem::path &root, const std::vector<std::filesystem::path> &levels,
+                                  const std::vector<FolderId> &expected,
+                                  const std::function<void(const std::string &)> &onFile)
+{
+    if (levels.empty() || expected.size() != levels.size() + 1 || IdentifyFolder(root, true) != expected[0])
+        return RemoveBelowResult::Changed;
+    std::filesystem::path folder = root;
+    for (size_t i = 0; i < levels.size(); ++i) {
+        const std::wstring name = levels[i].wstring();
+        if (name.empty() || name == L"." || name == L".." || name.find_first_of(L"\\/:") != std::wstring::npos)
+            return RemoveBelowResult::Changed;
+        folder /= levels[i];
+        if (IdentifyFolder(folder) != expected[i + 1])
+            return RemoveBelowResult::Changed;
+    }
+    RemoveTree(folder, onFile);
+    return GetFileAttributesW(folder.wstring().c_str()) == INVALID_FILE_ATTRIBUTES ? RemoveBelowResult::Removed
+                                                                                    : RemoveBelowResult::Partly;
+}
+
 } // namespace files

@@ -1,5 +1,6 @@
 #include "ClassExport.h"
 
+#include "DurableFile.h"
 #include "Errors.h"
 #include "OggOpus.h"
 #include "Paths.h"
@@ -8,8 +9,9 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSet>
+
+#include <optional>
 
 namespace teacher {
 
@@ -45,6 +47,14 @@ QString ExportClass(const std::vector<StudentRow> &rows, const QString &parentFo
         throw OrvikError(QStringLiteral("Не удалось создать папку \"%1\".").arg(parent.filePath(folderName)));
     const QString folder = parent.filePath(folderName);
     try {
+        // Everything is written through the new folder held open (never a link): a folder
+        // swapped for a link meanwhile takes no file elsewhere.
+        std::optional<files::FolderHandle> exportFolder;
+        try {
+            exportFolder.emplace(folder);
+        } catch (const files::DurableFileError &error) {
+            throw OrvikError(QStringLiteral("Не удалось открыть папку \"%1\": %2").arg(folder, error.message()));
+        }
         int total = 0;
         for (const StudentRow &row : rows)
             total += int(row.record.answers.size());
@@ -58,15 +68,26 @@ QString ExportClass(const std::vector<StudentRow> &rows, const QString &parentFo
                                                       + QLatin1Char(' ') + record.student), taken);
             // Names differing only in case are one folder on Windows.
             taken.insert(studentFolder.toLower());
-            if (!QDir(folder).mkdir(studentFolder))
-                throw OrvikError(QStringLiteral("Не удалось создать папку \"%1\".").arg(QDir(folder).filePath(studentFolder)));
+            std::optional<files::FolderHandle> student;
+            try {
+                student.emplace(exportFolder->CreateFolder(studentFolder));
+            } catch (const files::DurableFileError &error) {
+                throw OrvikError(QStringLiteral("Не удалось создать папку \"%1\": %2")
+                                     .arg(QDir(folder).filePath(studentFolder), error.message()));
+            }
+            // The answers are read through the student's record folder itself (never a link).
+            std::optional<files::FolderHandle> source;
+            try {
+                source.emplace(record.folder);
+            } catch (const files::DurableFileError &error) {
+                throw OrvikError(QStringLiteral("Не удалось открыть папку \"%1\": %2").arg(record.folder, error.message()));
+            }
             for (int k = 1; k <= 3; ++k) {
                 const QString wavName = QStringLiteral("Answer%1.wav").arg(k);
                 if (!record.answers.contains(wavName))
                     continue;
                 const QString opusName = QStringLiteral("Answer%1.opus").arg(k);
-                EncodeOggOpus(QDir(record.folder).filePath(wavName),
-                              QDir(folder).filePath(studentFolder + QLatin1Char('/') + opusName),
+                EncodeOggOpus(source->PathOf(wavName), student->PathOf(opusName),
                               QStringLiteral("%1, %2, ответ %3").arg(record.student, record.className).arg(k));
                 files[i][std::size_t(k - 1)] = studentFolder + QLatin1Char('/') + opusName;
                 if (progress)
@@ -74,9 +95,11 @@ QString ExportClass(const std::vector<StudentRow> &rows, const QString &parentFo
             }
         }
         const QString page = QDir(folder).filePath(IndexPageName());
-        QSaveFile file(page);
-        if (!file.open(QIODevice::WriteOnly) || file.write(IndexHtml(rows, files, name).toUtf8()) < 0 || !file.commit())
-            throw OrvikError(QStringLiteral("Не удалось записать страницу \"%1\": %2").arg(page, file.errorString()));
+        try {
+            exportFolder->ReplaceFile(IndexPageName(), IndexHtml(rows, files, name).toUtf8());
+        } catch (const files::DurableFileError &error) {
+            throw OrvikError(QStringLiteral("Не удалось записать страницу \"%1\": %2").arg(page, error.message()));
+        }
         return page;
     } catch (...) {
         // Only what this export made: the folder was new.

@@ -269,7 +269,24 @@ DeletionPlan PlanDeletion(const QString &root, const QString &date, const QStrin
     const QString cleanRoot = QDir::cleanPath(QDir(root).absolutePath()); // a relative root too
     const QFileInfo rootInfo(cleanRoot);
     bool plain = std::all_of(levels.begin(), levels.end(), IsPlainName);
-    if (!plain || !rootInfo.isDir() || !RealFolderChain(cleanRoot, levels)) {
+    if (files::IsForeignLink(ToPath(cleanRoot))) {
+        plan.refusal = QStringLiteral("Папка записей \"%1\" является ссылкой, созданной другой учётной записью; "
+                                      "удалять через неё нельзя.")
+                           .arg(QDir::toNativeSeparators(cleanRoot));
+        return plan;
+    }
+    // The identity of every level as it stands now: the deletion checks them again.
+    std::vector<files::FolderId> identities;
+    if (const std::optional<files::FolderId> rootId = files::IdentifyFolder(ToPath(cleanRoot), true))
+        identities.push_back(*rootId);
+    QString levelPath = cleanRoot;
+    for (const QString &level : levels) {
+        levelPath += QLatin1Char('/') + level;
+        if (const std::optional<files::FolderId> id = plain ? files::IdentifyFolder(ToPath(levelPath)) : std::nullopt)
+            identities.push_back(*id);
+    }
+    if (!plain || !rootInfo.isDir() || !RealFolderChain(cleanRoot, levels)
+        || identities.size() != size_t(levels.size()) + 1) {
         plan.refusal = QStringLiteral("Папка записей \"%1\" не найдена или является ссылкой; удалять нечего.")
                            .arg(QDir::toNativeSeparators(cleanRoot + QLatin1Char('/') + levels.join(QLatin1Char('/'))));
         return plan;
@@ -281,6 +298,7 @@ DeletionPlan PlanDeletion(const QString &root, const QString &date, const QStrin
         return plan;
     }
     plan.folder = folder;
+    plan.identities = std::move(identities);
     // Students: folders at the student level (below each class when a whole date goes).
     QStringList ignored;
     const QList<QFileInfo> classes = className.isEmpty() ? RealSubfolders(folder, ignored)
@@ -309,9 +327,18 @@ QStringList DeleteRecords(const QString &root, const DeletionPlan &plan)
     if (levels.isEmpty() || levels.size() > 2 || !std::all_of(levels.begin(), levels.end(), IsPlainName)
         || !RealFolderChain(cleanRoot, levels) || !IsInsideRecordsRoot(cleanRoot, plan.folder))
         return {QDir::toNativeSeparators(plan.folder)};
-    files::RemoveTree(ToPath(plan.folder));
+    std::vector<std::filesystem::path> names;
+    for (const QString &level : levels)
+        names.push_back(ToPath(level));
+    // Through folder descriptors from the root down: a level swapped for a link, or for another
+    // folder, since the plan deletes nothing.
+    const files::RemoveBelowResult result = files::RemoveTreeBelow(ToPath(cleanRoot), names, plan.identities);
+    if (result == files::RemoveBelowResult::Changed)
+        return {QDir::toNativeSeparators(plan.folder)};
     QStringList left;
-    if (QFileInfo(plan.folder).exists() || QFileInfo(plan.folder).isSymLink()) {
+    if (result == files::RemoveBelowResult::Partly) {
+        if (QFileInfo(plan.folder).isSymLink())
+            return {QDir::toNativeSeparators(plan.folder)};
         QDirIterator it(plan.folder, kAllEntries, QDirIterator::Subdirectories);
         while (it.hasNext())
             left << QDir::toNativeSeparators(it.next());

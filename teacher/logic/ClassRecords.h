@@ -3,6 +3,7 @@
 // Scanning (links never followed, odd entries skipped), the table's columns and cells, the CSV
 // and HTML forms of the table, the JSON of orvik-check, and deleting a date or a class.
 #include "RecordFigures.h"
+#include "RemoveTree.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -87,16 +88,20 @@ struct DeletionPlan {
     QString refusal;  // why not, in Russian, for the box
     int students = 0; // student folders below it
     int files = 0;    // files below it (links counted, not followed)
+    // The folders as planned: the root, then the date and (when a class goes) the class. The
+    // deletion acts only while every level is still that very folder.
+    std::vector<files::FolderId> identities;
 };
 
 // Plans the deletion of `root`/`date` or `root`/`date`/`className`. Refused when a name is no
-// plain folder name, when any level is a link or no folder, or when the folder is not inside
-// `root`.
+// plain folder name, when any level is a link or no folder, when the folder is not inside
+// `root`, or when `root` itself is a link that another account made.
 DeletionPlan PlanDeletion(const QString &root, const QString &date, const QString &className);
 
-// Deletes the planned folder through files::RemoveTree (links removed as links, never
-// followed), after checking the plan again. Returns the entries that could not be deleted
-// (empty when all went).
+// Deletes the planned folder through files::RemoveTreeBelow: each level is reached from the one
+// above without following a link and must be the folder the plan saw, else nothing is deleted
+// and the folder is reported as left; links below are removed as links, never followed.
+// Returns the entries that could not be deleted (empty when all went).
 QStringList DeleteRecords(const QString &root, const DeletionPlan &plan);
 
 // Where the figures of a record folder come from: `kept` answers at once (nothing when they

@@ -96,3 +96,63 @@ TEST(RemoveTreeTable, ATreeOfAnyDepthGoes)
     EXPECT_FALSE(fs::exists(fs::symlink_status(top)));
     EXPECT_EQ(reported, (std::multiset<std::string>{"bottom.txt", "top.txt"}));
 }
+
+// Deleting a level below a root only while every level is the folder seen before: a level that
+// is now another folder, a link or a plain file, or a name that is no plain level, deletes
+// nothing; the levels as seen go whole.
+TEST(RemoveTreeTable, BelowARootOnlyTheFoldersSeenBefore)
+{
+    TempFolder temp;
+    const fs::path root = temp / "Records";
+    const fs::path outside = temp / "outside";
+    fs::create_directories(root / "date/class/student");
+    fs::create_directories(outside / "class");
+    WriteBytes(root / "date/class/student/Answer1.wav", "RIFF");
+    WriteBytes(outside / "class/keep.txt", "keep");
+    const auto id = [](const fs::path &path, bool follow = false) {
+        const std::optional<files::FolderId> folder = files::IdentifyFolder(path, follow);
+        EXPECT_TRUE(folder.has_value()) << path.string();
+        return folder.value_or(files::FolderId{});
+    };
+    const std::vector<files::FolderId> seen{id(root, true), id(root / "date"), id(root / "date/class")};
+    EXPECT_FALSE(files::IdentifyFolder(root / "date/class/student/Answer1.wav"));
+    EXPECT_FALSE(files::IdentifyFolder(root / "missing"));
+
+    // Wrong counts and names that are no plain level.
+    using files::RemoveBelowResult;
+    EXPECT_EQ(files::RemoveTreeBelow(root, {"date"}, seen), RemoveBelowResult::Changed);
+    EXPECT_EQ(files::RemoveTreeBelow(root, {"date", ".."}, seen), RemoveBelowResult::Changed);
+    EXPECT_EQ(files::RemoveTreeBelow(root, {"date", "class/student"}, seen), RemoveBelowResult::Changed);
+    EXPECT_EQ(ReadBytes(root / "date/class/student/Answer1.wav"), "RIFF");
+
+    // The date replaced by another folder holding a class of the same name.
+    fs::rename(root / "date", root / "date.old");
+    fs::create_directories(root / "date/class");
+    WriteBytes(root / "date/class/other.txt", "other");
+    EXPECT_EQ(files::RemoveTreeBelow(root, {"date", "class"}, seen), RemoveBelowResult::Changed);
+    EXPECT_EQ(ReadBytes(root / "date/class/other.txt"), "other");
+    fs::remove_all(root / "date");
+
+    // The date replaced by a link to an outside folder with a class of the same name.
+    std::error_code error;
+    fs::create_directory_symlink(outside, root / "date", error);
+    if (!error) {
+        EXPECT_EQ(files::RemoveTreeBelow(root, {"date", "class"}, seen), RemoveBelowResult::Changed);
+        EXPECT_EQ(ReadBytes(outside / "class/keep.txt"), "keep");
+        fs::remove(root / "date");
+    }
+    // A plain file where the date was.
+    WriteBytes(root / "date", "x");
+    EXPECT_EQ(files::RemoveTreeBelow(root, {"date", "class"}, seen), RemoveBelowResult::Changed);
+    fs::remove(root / "date");
+
+    // The folders as seen, back in place: the class goes whole, the date stays.
+    fs::rename(root / "date.old", root / "date");
+    std::multiset<std::string> reported;
+    EXPECT_EQ(files::RemoveTreeBelow(root, {"date", "class"}, seen,
+                                     [&](const std::string &name) { reported.insert(name); }),
+              RemoveBelowResult::Removed);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(root / "date/class")));
+    EXPECT_TRUE(fs::is_directory(root / "date"));
+    EXPECT_EQ(reported, (std::multiset<std::string>{"Answer1.wav"}));
+}

@@ -289,6 +289,48 @@ TEST(Deletion, RefusedOutsideTheRootAndThroughLinks)
     EXPECT_TRUE(QFileInfo::exists(outside.path() + "/x/y/Чужой Ученик/Answer1.wav"));
 }
 
+// A level replaced by another real folder of the same name after the plan: nothing of it goes,
+// and the folder is reported as left.
+TEST(Deletion, LevelReplacedByAnotherFolderIsNotDeleted)
+{
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    MakeStudents(root, {"05_09_2024/9А/Иванов Иван", "05_09_2024/9Б/Петрова Анна"});
+    const struct {
+        const char *date, *cls, *replaced;
+    } cases[] = {{"05_09_2024", "9А", "05_09_2024/9А"}, {"05_09_2024", "9Б", "05_09_2024"}};
+    for (const auto &c : cases) {
+        const DeletionPlan plan = PlanDeletion(root, QString::fromUtf8(c.date), QString::fromUtf8(c.cls));
+        ASSERT_FALSE(plan.folder.isEmpty()) << plan.refusal.toStdString();
+        const QString replaced = root + QLatin1Char('/') + QString::fromUtf8(c.replaced);
+        ASSERT_TRUE(QDir().rename(replaced, replaced + QStringLiteral(".old")));
+        MakeStudents(root, {QString::fromUtf8(c.date) + QLatin1Char('/') + QString::fromUtf8(c.cls) + "/Другой Ученик"});
+        EXPECT_EQ(DeleteRecords(root, plan), QStringList{QDir::toNativeSeparators(plan.folder)}) << c.replaced;
+        EXPECT_TRUE(QFileInfo::exists(plan.folder + "/Другой Ученик/Answer1.wav")) << c.replaced;
+        // Planned again, the folder that stands there now goes.
+        EXPECT_TRUE(DeleteRecords(root, PlanDeletion(root, QString::fromUtf8(c.date), QString::fromUtf8(c.cls))).isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(plan.folder)) << c.replaced;
+    }
+}
+
+// A records root that is a link: taken when this account made it, refused when another one did.
+TEST(Deletion, RootLinkOfAnotherAccountIsRefused)
+{
+    QTemporaryDir dir;
+    MakeStudents(dir.path(), {"real/05_09_2024/9А/Иванов Иван"});
+    const QString link = dir.path() + "/link";
+    ASSERT_TRUE(QFile::link(dir.path() + "/real", link));
+    const DeletionPlan own = PlanDeletion(link, "05_09_2024", "9А");
+    EXPECT_FALSE(own.folder.isEmpty()) << own.refusal.toStdString();
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can give a link to another account (lchown); CI runs as root";
+    ASSERT_EQ(::lchown(QFile::encodeName(link).constData(), 65534, 65534), 0);
+    const DeletionPlan plan = PlanDeletion(link, "05_09_2024", "9А");
+    EXPECT_TRUE(plan.folder.isEmpty());
+    EXPECT_TRUE(plan.refusal.contains(QStringLiteral("другой учётной записью"))) << plan.refusal.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(dir.path() + "/real/05_09_2024/9А/Иванов Иван/Answer1.wav"));
+}
+
 TEST(Deletion, LinksInsideAreRemovedNotFollowed)
 {
     QTemporaryDir dir, outside;
