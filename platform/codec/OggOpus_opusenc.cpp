@@ -30,7 +30,7 @@ void EncodeOggOpus(const QString &wavPath, const QString &oggPath, const QString
     if (QFileInfo::exists(oggPath) || QFileInfo(oggPath).isSymLink())
         throw EncodeError(QStringLiteral("Файл \"%1\" уже существует.").arg(oggPath));
     audio::WavInfo info;
-    const QByteArray bytes = audio::ReadWavSamples(wavPath, &info);
+    const QByteArray bytes = audio::ReadWavSamples(wavPath, &info, false); // answers: never through a link
     const audio::PcmFormat &format = info.format;
     if (format.bitsPerSample != 16 || format.channels < 1 || format.channels > 2)
         throw EncodeError(QStringLiteral("Файл \"%1\" записан в неподдерживаемом формате.").arg(wavPath));

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
@@ -57,9 +58,11 @@ TEST(TeacherBoxes, DeleteConfirmationShowsAMarkupClassNameAsPlainText)
     const QString student = dir.path() + QStringLiteral("/05_09_2024/") + className + QStringLiteral("/Иванов Иван");
     ASSERT_TRUE(QDir().mkpath(student));
     FiguresSource source{[](const QString &) { return std::optional<feedback::RecordFigures>(feedback::RecordFigures{}); },
-                         [](const QString &) { return feedback::RecordFigures{}; }};
+                         [](const QString &, const std::atomic<bool> *) { return feedback::RecordFigures{}; }};
     TeacherWindow window(source);
+    QSignalSpy shown(&window, &TeacherWindow::recordsShown);
     window.OpenRecords(dir.path());
+    ASSERT_TRUE(shown.wait(10000));
     QTreeWidgetItem *classItem = nullptr;
     QTreeWidgetItem *all = window.tree->topLevelItem(0);
     for (int d = 0; d < all->childCount() && !classItem; ++d)
