@@ -367,25 +367,40 @@ namespace {
 // frequency.
 std::vector<int16_t> Resample(const std::vector<int16_t> &in, int rate)
 {
-    if (rate == 16000 || in.empty())
+    if (rate == 16000 || in.empty() || rate <= 0)
         return in;
     constexpr int kTaps = 16;
-    const double step = double(rate) / 16000.0;
     const double cutoff = 0.95 * std::min(1.0, 16000.0 / rate); // of the input's Nyquist frequency
-    const std::size_t outCount = std::size_t(double(in.size()) / step);
+    // Output i stands at t = i * p / q input samples (p / q = rate / 16000 reduced): its taps'
+    // weights depend only on the phase (i * p) mod q, so they are computed once per phase.
+    const long divisor = std::gcd(long(rate), 16000L);
+    const long p = rate / divisor, q = 16000 / divisor;
+    const auto weight = [cutoff](double x) {
+        const double arg = M_PI * cutoff * x;
+        const double sinc = std::abs(x) < 1e-9 ? 1.0 : std::sin(arg) / arg;
+        return sinc * (0.5 + 0.5 * std::cos(M_PI * x / kTaps));
+    };
+    constexpr long kMaxPhases = 8000; // any common rate has far fewer
+    std::vector<double> table;
+    if (q <= kMaxPhases) {
+        table.resize(std::size_t(q * 2 * kTaps));
+        for (long r = 0; r < q; ++r)
+            for (int j = 0; j < 2 * kTaps; ++j) // tap k = centre - kTaps + 1 + j
+                table[std::size_t(r * 2 * kTaps + j)] = weight(double(r) / double(q) + double(kTaps - 1 - j));
+    }
+    const std::size_t outCount = std::size_t((unsigned long long)(in.size()) * std::size_t(q) / std::size_t(p));
     std::vector<int16_t> out(outCount);
+    const long size = long(in.size());
     for (std::size_t i = 0; i < outCount; ++i) {
-        const double t = double(i) * step;
-        const long centre = long(std::floor(t));
+        const long long position = (long long)i * p;
+        const long centre = long(position / q), phase = long(position % q);
         double sum = 0, weights = 0;
-        for (long k = centre - kTaps + 1; k <= centre + kTaps; ++k) {
-            if (k < 0 || k >= long(in.size()))
+        for (int j = 0; j < 2 * kTaps; ++j) {
+            const long k = centre - kTaps + 1 + j;
+            if (k < 0 || k >= size)
                 continue;
-            const double x = t - double(k);
-            const double arg = M_PI * cutoff * x;
-            const double sinc = std::abs(x) < 1e-9 ? 1.0 : std::sin(arg) / arg;
-            const double window = 0.5 + 0.5 * std::cos(M_PI * x / kTaps);
-            const double w = sinc * window;
+            const double w = table.empty() ? weight(double(phase) / double(q) + double(kTaps - 1 - j))
+                                           : table[std::size_t(phase * 2 * kTaps + j)];
             sum += w * in[std::size_t(k)];
             weights += w;
         }

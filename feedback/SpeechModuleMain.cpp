@@ -38,6 +38,15 @@ public:
                           const std::atomic<bool> *stop) override
     {
         Recognition result;
+        // Loading the model takes a good part of a second: not started, nor used, once stopped.
+        const auto stopped = [&] {
+            if (!stop || !stop->load())
+                return false;
+            result.error = "stopped";
+            return true;
+        };
+        if (stopped())
+            return result;
         const std::string hmm = models.acousticModel;
         const std::string base = hmm.substr(0, hmm.find_last_of('/'));
         const std::string lm = models.languageModel.empty() ? base + "/en-us.lm.bin" : models.languageModel;
@@ -56,6 +65,8 @@ public:
             result.error = "the recogniser could not load its model (" + hmm + ")";
             return result;
         }
+        if (stopped())
+            return result;
         for (const auto &[begin, end] : stretches) {
             if (begin >= end || end > count)
                 continue;

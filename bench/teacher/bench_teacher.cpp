@@ -99,77 +99,85 @@ int main(int argc, char *argv[])
     const QString base = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/bench_teacher_XXXXXX")
                                                                      : QDir::tempPath() + QStringLiteral("/bench_teacher_XXXXXX");
     QTemporaryDir dir(base);
-    const QString answer = dir.path() + QStringLiteral("/answer.wav");
-    MakeAnswer(answer);
-    const QString root = dir.path() + QStringLiteral("/Records");
-    std::printf("making %d students...\n", kDates * kClasses * kStudents);
-    const QStringList folders = MakeTree(root, answer);
-    // Answers are hard links of one file, not symbolic ones: the scan takes them as files.
-    for (const QString &folder : folders)
-        for (int k = 1; k <= 3; ++k) {
-            const QString path = folder + QStringLiteral("/Answer%1.wav").arg(k);
-            QFile::remove(path);
-            if (::link(answer.toLocal8Bit().constData(), path.toLocal8Bit().constData()) != 0)
-                QFile::copy(answer, path);
+    // "stop [ms]": only the closing measure, ms (default 3000) into the analysis.
+    const bool stopOnly = argc > 1 && QByteArray(argv[1]) == "stop";
+    const unsigned long stopAfterMs = stopOnly && argc > 2 ? QByteArray(argv[2]).toULong() : 3000;
+    std::vector<qint64> shows{0, 0, 0};
+    qint64 worstListStall = 0, computeStall = 0;
+    if (!stopOnly) {
+        const QString answer = dir.path() + QStringLiteral("/answer.wav");
+        MakeAnswer(answer);
+        const QString root = dir.path() + QStringLiteral("/Records");
+        std::printf("making %d students...\n", kDates * kClasses * kStudents);
+        const QStringList folders = MakeTree(root, answer);
+        // Answers are hard links of one file, not symbolic ones: the scan takes them as files.
+        for (const QString &folder : folders)
+            for (int k = 1; k <= 3; ++k) {
+                const QString path = folder + QStringLiteral("/Answer%1.wav").arg(k);
+                QFile::remove(path);
+                if (::link(answer.toLocal8Bit().constData(), path.toLocal8Bit().constData()) != 0)
+                    QFile::copy(answer, path);
+            }
+        std::printf("analysing one student...\n");
+        const feedback::RecordFigures figures = feedback::AnalyseRecord(folders.first());
+        std::printf("keeping the figures of every student...\n");
+        // One kept file, written as KeepFigures writes it, then copied beside every student's answers.
+        feedback::KeepFigures(folders.first(), figures);
+        const QByteArray kept = [&] {
+            QFile file(folders.first() + QStringLiteral("/Figures.json"));
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }();
+        for (const QString &folder : folders) {
+            QFile file(folder + QStringLiteral("/Figures.json"));
+            if (file.open(QIODevice::WriteOnly))
+                file.write(kept);
         }
-    std::printf("analysing one student...\n");
-    const feedback::RecordFigures figures = feedback::AnalyseRecord(folders.first());
-    std::printf("keeping the figures of every student...\n");
-    // One kept file, written as KeepFigures writes it, then copied beside every student's answers.
-    feedback::KeepFigures(folders.first(), figures);
-    const QByteArray kept = [&] {
-        QFile file(folders.first() + QStringLiteral("/Figures.json"));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }();
-    for (const QString &folder : folders) {
-        QFile file(folder + QStringLiteral("/Figures.json"));
-        if (file.open(QIODevice::WriteOnly))
-            file.write(kept);
-    }
-    std::printf("ready\n");
+        std::printf("ready\n");
 
-    teacher::TeacherWindow window(teacher::FeedbackFiguresSource());
-    window.show();
-    QCoreApplication::processEvents();
-    StallMeter stall;
+        teacher::TeacherWindow window(teacher::FeedbackFiguresSource());
+        window.show();
+        QCoreApplication::processEvents();
+        StallMeter stall;
 
-    // 1. Opening with every figure kept: until every student is listed with his figures.
-    std::vector<qint64> shows, stalls;
-    for (int trial = 0; trial < 3; ++trial) {
-        QEventLoop loop;
-        const auto done = QObject::connect(&window, &teacher::TeacherWindow::recordsShown, &loop, &QEventLoop::quit);
+        // 1. Opening with every figure kept: until every student is listed with his figures.
+        std::vector<qint64> stalls;
+        shows.clear();
+        for (int trial = 0; trial < 3; ++trial) {
+            QEventLoop loop;
+            const auto done = QObject::connect(&window, &teacher::TeacherWindow::recordsShown, &loop, &QEventLoop::quit);
+            QElapsedTimer clock;
+            clock.start();
+            stall.Start();
+            window.OpenRecords(root);
+            loop.exec();
+            window.table->viewport()->repaint();
+            QCoreApplication::processEvents();
+            shows.push_back(clock.elapsed());
+            stalls.push_back(stall.Stop());
+            QObject::disconnect(done);
+            if (window.model->rowCount() != folders.size() || window.model->MissingFigures() != 0)
+                std::printf("unexpected: %d rows, %d without figures\n", window.model->rowCount(), window.model->MissingFigures());
+        }
+        std::sort(shows.begin(), shows.end());
+        worstListStall = *std::max_element(stalls.begin(), stalls.end());
+        std::printf("%lld students listed with kept figures: median %lld ms, worst %lld ms (budget %lld ms); "
+                    "longest UI stall %lld ms (budget %lld ms)\n",
+                    qlonglong(folders.size()), shows[1], shows.back(), kShowBudgetMs, worstListStall, kStallBudgetMs);
+
+        // 2. Figures missing for some students: the UI thread's longest stall while they come.
+        for (int i = 0; i < kMissing; ++i)
+            QFile::remove(folders[i * (folders.size() / kMissing)] + QStringLiteral("/Figures.json"));
         QElapsedTimer clock;
         clock.start();
         stall.Start();
+        QEventLoop loop;
+        QObject::connect(&window, &teacher::TeacherWindow::figuresComplete, &loop, &QEventLoop::quit);
         window.OpenRecords(root);
         loop.exec();
-        window.table->viewport()->repaint();
-        QCoreApplication::processEvents();
-        shows.push_back(clock.elapsed());
-        stalls.push_back(stall.Stop());
-        QObject::disconnect(done);
-        if (window.model->rowCount() != folders.size() || window.model->MissingFigures() != 0)
-            std::printf("unexpected: %d rows, %d without figures\n", window.model->rowCount(), window.model->MissingFigures());
+        computeStall = stall.Stop();
+        std::printf("%d missing figures computed in %lld ms among %lld students; longest UI stall %lld ms (budget %lld ms)\n",
+                    kMissing, clock.elapsed(), qlonglong(folders.size()), computeStall, kStallBudgetMs);
     }
-    std::sort(shows.begin(), shows.end());
-    const qint64 worstListStall = *std::max_element(stalls.begin(), stalls.end());
-    std::printf("%lld students listed with kept figures: median %lld ms, worst %lld ms (budget %lld ms); "
-                "longest UI stall %lld ms (budget %lld ms)\n",
-                qlonglong(folders.size()), shows[1], shows.back(), kShowBudgetMs, worstListStall, kStallBudgetMs);
-
-    // 2. Figures missing for some students: the UI thread's longest stall while they come.
-    for (int i = 0; i < kMissing; ++i)
-        QFile::remove(folders[i * (folders.size() / kMissing)] + QStringLiteral("/Figures.json"));
-    QElapsedTimer clock;
-    clock.start();
-    stall.Start();
-    QEventLoop loop;
-    QObject::connect(&window, &teacher::TeacherWindow::figuresComplete, &loop, &QEventLoop::quit);
-    window.OpenRecords(root);
-    loop.exec();
-    const qint64 computeStall = stall.Stop();
-    std::printf("%d missing figures computed in %lld ms among %lld students; longest UI stall %lld ms (budget %lld ms)\n",
-                kMissing, clock.elapsed(), qlonglong(folders.size()), computeStall, kStallBudgetMs);
 
     // 3. Closing while a long answer is analysed: a 4.3-minute monologue of speech-like bursts.
     QTemporaryDir longDir(base);
@@ -193,15 +201,17 @@ int main(int argc, char *argv[])
         QObject::connect(longWindow.get(), &teacher::TeacherWindow::recordsShown, &listed, &QEventLoop::quit);
         longWindow->OpenRecords(longRoot);
         listed.exec();
-        QThread::sleep(3); // the analysis is under way
+        QThread::msleep(stopAfterMs); // the analysis is under way
         QElapsedTimer closing;
         closing.start();
         longWindow.reset();
         stopMs = closing.elapsed();
     }
     constexpr qint64 kStopBudgetMs = 1000;
-    std::printf("closing the window 3 s into the analysis of a 4.3-minute answer: %lld ms (budget %lld ms)\n", stopMs,
-                kStopBudgetMs);
+    std::printf("closing the window %lu ms into the analysis of a 4.3-minute answer: %lld ms (budget %lld ms)\n",
+                stopAfterMs, stopMs, kStopBudgetMs);
+    if (stopOnly)
+        return stopMs <= kStopBudgetMs ? 0 : 1;
     const bool ok = shows[1] <= kShowBudgetMs && worstListStall <= kStallBudgetMs && computeStall <= kStallBudgetMs
                     && stopMs <= kStopBudgetMs;
     std::printf("%s\n", ok ? "within budget" : "OVER BUDGET");
