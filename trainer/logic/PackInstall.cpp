@@ -1,5 +1,8 @@
 #include "PackInstall.h"
 
+#include "Installation.h"
+#include "TrustedSettings.h"
+
 #include "Archive.h"
 #include "FileAccess.h"
 #include "RemoveTree.h"
@@ -50,7 +53,7 @@ QString CreateFolderWithoutLinks(const QString &root, const QStringList &levels)
     for (const QString &level : levels) {
         path += QLatin1Char('/') + level;
         const QByteArray name = QFile::encodeName(level);
-        if (::mkdirat(fd, name.constData(), 0777) != 0 && errno != EEXIST) {
+        if (::mkdirat(fd, name.constData(), mode_t(installation::FolderMode())) != 0 && errno != EEXIST) {
             ::close(fd);
             throw cannotMake(path);
         }
@@ -103,7 +106,10 @@ void InstallVariantArchive(const QString &downloaded, const QString &stored, con
         throw;
     }
     removeWork();
-    // Failing to share the file does not stop the installation: the owner can still use it.
-    (void)GrantEveryoneFullAccess(NativePath(stored));
+    // In a data folder shared by the machine's accounts every account may replace a stored
+    // archive; an account's own stays its own. Failing to share the file does not stop the
+    // installation: the owner can still use it.
+    if (MachineWideDataFolder())
+        (void)GrantEveryoneFullAccess(NativePath(stored));
     QFile::remove(downloaded);
 }

@@ -1,5 +1,7 @@
 #include "Records.h"
 
+#include "Installation.h"
+
 #include "Files.h"
 
 #include <QDir>
@@ -192,7 +194,7 @@ bool CreateRecordFolder(const QString &recordsRoot, const QString &folder, QStri
     bool createdLast = false;
     for (qsizetype i = 0; i < levels.size(); ++i) {
         const QByteArray name = QFile::encodeName(levels[i]);
-        const bool made = ::mkdirat(fd, name.constData(), 0777) == 0;
+        const bool made = ::mkdirat(fd, name.constData(), mode_t(installation::FolderMode())) == 0;
         if (!made && errno != EEXIST) {
             ::close(fd);
             return fail(false);
