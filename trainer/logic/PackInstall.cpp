@@ -1,6 +1,7 @@
 #include "PackInstall.h"
 
 #include "Installation.h"
+#include "Trust.h"
 #include "TrustedSettings.h"
 
 #include "Archive.h"
@@ -45,9 +46,13 @@ QString CreateFolderWithoutLinks(const QString &root, const QStringList &levels)
                                          "данных программы и свободное место на диске.")
                               .arg(QDir::toNativeSeparators(folder)));
     };
-    if (!QDir().mkpath(path))
-        throw cannotMake(path);
-    int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // The root opened level by level from "/" without following a link (made when missing).
+    int fd = trust::OpenFolderNoLinks(NativePath(path), true, installation::FolderMode());
+    if (fd < 0 && (errno == ELOOP || errno == ENOTDIR))
+        throw OrvikError(QStringLiteral("На пути к папке «%1» стоит ссылка или файл. Через ссылку программа "
+                                        "ничего не записывает и не удаляет; удалите её и запустите "
+                                        "программу снова.")
+                             .arg(QDir::toNativeSeparators(path)));
     if (fd < 0)
         throw cannotMake(path);
     for (const QString &level : levels) {
