@@ -295,6 +295,12 @@ TEST(Trust, PerAccountDataIsPrivateUnderUmask022)
     EXPECT_EQ(ModeOf(folder + QStringLiteral("setting.ini")), 0600u);
     EXPECT_EQ(ModeOf(folder + QStringLiteral("Variants/OGE/Pack0/0.ovfp")), 0600u);
     EXPECT_EQ(ModeOf(folder + QStringLiteral("Variants/OGE")), 0700u);
+    EXPECT_EQ(ModeOf(folder + QStringLiteral("Variants.ini")), 0600u) << "a new file of a private folder";
+    const QString shared = dir.filePath(QStringLiteral("shared"));
+    QDir().mkpath(shared);
+    Chmod(shared, 0755);
+    IniWriteString(shared + QStringLiteral("/setting.ini"), settings::Options, settings::Music, QStringLiteral("1"));
+    EXPECT_EQ(ModeOf(shared + QStringLiteral("/setting.ini")), 0644u) << "elsewhere the usual mode";
 
     // A record folder and an answer in it.
     const QString records = folder + QStringLiteral("Records/");
