@@ -1,6 +1,7 @@
 #include "Main.h"
 
 #include "SettingsKeys.h"
+#include "TrustedSettings.h"
 
 #include "About.h"
 #include "AccessibleSliders.h"
@@ -302,8 +303,10 @@ void TForm1::FormCreate()
     ui.Label120->setVisible(false);
     ui.Label118->setText(kWelcomeTitle);
     ShowPage(page::Start);
-    AutoVerUpdate = IniReadString(SettingsFile(), settings::Options, settings::VerUpdate, settings::True)
-        == settings::True;
+    // The automatic check never runs on a data folder that the machine's accounts share: the
+    // administrator updates the program there.
+    AutoVerUpdate = !MachineWideDataFolder()
+        && TrustedSetting(SettingsFile(), settings::Options, settings::VerUpdate, settings::True) == settings::True;
 }
 
 void TForm1::FormShow()

@@ -13,6 +13,7 @@
 #include "RequestWait.h"
 #include "Shell.h"
 #include "Tolmira.h"
+#include "TrustedSettings.h"
 #include "UpdateList.h"
 
 #include <QCryptographicHash>
@@ -98,6 +99,11 @@ void TForm1::SpeedButton19Click()
 {
     const ClearOnExit clearAuto(AutoVerUpdate);
     const bool automatic = AutoVerUpdate;
+    // A data folder shared by the machine's accounts: the administrator updates the program
+    // through the system, so the check only tells, never downloads or starts an installer.
+    const bool sharedMachine = MachineWideDataFolder();
+    if (sharedMachine && automatic)
+        return;
 
     // 1. The server.
     const bool moduleReported = !NetModuleError().isEmpty();
@@ -157,6 +163,14 @@ void TForm1::SpeedButton19Click()
         if (!automatic)
             ShowMessageBox(this, QStringLiteral("Проверка обновлений"),
                            kNoUpdates, MsgIcon::Information);
+        return;
+    }
+    if (sharedMachine) {
+        ShowMessageBox(this, QStringLiteral("Проверка обновлений"),
+                       QStringLiteral("Вышло обновление программы \"OrvikОГЭ English Персональный\". На этом "
+                                      "компьютере программу обновляет администратор средствами системы "
+                                      "(например: sudo apt update && sudo apt upgrade)."),
+                       MsgIcon::Information);
         return;
     }
     if (ShowMessageBox(this, kConfirmTitle, kNewBuild, MsgIcon::Question, MsgButtons::YesNo) != MsgResult::Yes)
@@ -227,6 +241,8 @@ void TForm1::SpeedButton19Click()
         return;
     if (!close())
         return; // the student kept the trainer open (a test run goes on): nothing starts
+    if (MachineWideDataFolder())
+        return; // never an installer on a shared machine
     // Started only when it is still the file that was downloaded.
     if (digest.isEmpty() || InstallerDigest(installer) != digest) {
         QFile::remove(installer);

@@ -20,7 +20,14 @@ int main(int argc, char *argv[])
     firstpaint::StartFonts();
     OrvikApplication app(argc, argv);
     firstpaint::StartWithApplication();
-    installation::StartInstalledProgram(); // window class; the data folder seeded from a package
+    // Window class; the data folder checked, made and seeded from a package. A data folder that
+    // other accounts could control closes the program before anything is written into it.
+    if (const QString refusal = installation::StartInstalledProgram(); !refusal.isEmpty()) {
+        ShowMessageBox(nullptr, QStringLiteral("Папка данных недоступна"), refusal, MsgIcon::Error);
+        return EndProcess(1);
+    }
+    if (const QString notice = installation::PrivacyNotice(DataFolder()); !notice.isEmpty())
+        ShowMessageBox(nullptr, QStringLiteral("Папка данных открыта для других"), notice, MsgIcon::Warning);
     SetApplicationTitle(QStringLiteral("Станция записи ответов OrvikОГЭ English Персональная версия"));
     app.setQuitOnLastWindowClosed(false);
     // Held while the trainer runs (released by the system however it ends): the uninstaller

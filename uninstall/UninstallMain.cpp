@@ -2,10 +2,12 @@
 
 #include "Desktop.h"
 #include "Files.h"
+#include "Folders.h"
 #include "MessageBox.h"
 #include "Param.h"
 #include "Paths.h"
 #include "Registry.h"
+#include "Trust.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -48,6 +50,32 @@ QString ShortcutFileName()
 #else
     return DisplayName() + QStringLiteral(".desktop"); // a desktop entry is the shortcut here
 #endif
+}
+} // namespace uninstall
+
+namespace uninstall {
+bool PerUserInstallation()
+{
+    return registry::KeyExists(registry::Hive::CurrentUser, UninstallKey().toStdString());
+}
+
+QString PackageRefusal()
+{
+    return QStringLiteral("Программа установлена пакетом; удалите её средствами системы: "
+                          "sudo apt remove orvik-oge");
+}
+
+QString OwnDataFolder()
+{
+    if (!trust::MachineWideMode())
+        return AllUsersProfile() + QStringLiteral("/OrvikOGEPersonal");
+    // The account's own data folder, used when no shared folder was set.
+    const QString own = QString::fromStdString(folders::SpecialFolder(folders::csidl::LocalAppData).string());
+    if (own.isEmpty())
+        return {};
+    const QString folder = JoinPath(own, QStringLiteral("OrvikOGEPersonal"));
+    const QString shared = AllUsersProfile() + QStringLiteral("/OrvikOGEPersonal");
+    return QDir::cleanPath(folder) == QDir::cleanPath(shared) ? QString() : folder;
 }
 } // namespace uninstall
 
@@ -135,6 +163,14 @@ void TForm2::FormShow()
         close();
         return;
     }
+    // A trainer installed by the system's package has no installation of this account to undo.
+    if (!uninstall::PerUserInstallation()) {
+        Timer1->stop();
+        ShowMessageBox(this, QStringLiteral("Удаление OrvikОГЭ English"), uninstall::PackageRefusal(),
+                       MsgIcon::Error);
+        close();
+        return;
+    }
     Timer1->start();
 }
 
@@ -179,7 +215,13 @@ void TForm2::Timer1Timer()
         }
     };
     addLine(QStringLiteral("Удаление файлов и папок"));
-    removeFolder(AllUsersProfile() + QStringLiteral("/OrvikOGEPersonal"));
+    // A data folder shared by the machine's accounts holds every student's records: it stays.
+    // Only the account's own data folder goes.
+    if (trust::MachineWideMode())
+        addLine(QStringLiteral("Общая папка данных оставлена: %1")
+                    .arg(QDir::toNativeSeparators(AllUsersProfile() + QStringLiteral("/OrvikOGEPersonal"))));
+    if (const QString own = uninstall::OwnDataFolder(); !own.isEmpty() && StillThere(own))
+        removeFolder(own);
     registry::DeleteKeyTree(registry::Hive::CurrentUser, uninstall::UninstallKey().toStdString());
     advanceBar(5);
 

@@ -15,6 +15,14 @@ QString UninstallerFile();      // ALLUSERSPROFILE + the uninstaller's own file 
 QString UninstallKey();         // the entry in the list of installed programs (HKCU)
 QString ShellFoldersKey();      // where "Programs" and "Desktop" are read (HKCU)
 QString ShortcutFileName();     // the desktop shortcut's file name
+// The per-user installation's registry values exist (scripts/install.sh wrote them); without
+// them the trainer came from the system's package and the uninstaller refuses (PackageRefusal).
+bool PerUserInstallation();
+QString PackageRefusal();
+// The data folder the uninstaller removes: the account's own one. A folder shared by the
+// machine's accounts (machine-wide mode) is never removed; then the account's own per-account
+// folder (under XDG_DATA_HOME) goes, when there is one. Empty when there is none.
+QString OwnDataFolder();
 } // namespace uninstall
 
 class TForm2 : public QWidget {

@@ -73,17 +73,29 @@ bool ReplaceFileContents(const QString &path, const QByteArray &data, ReplaceMod
                          QString *error)
 {
     const QByteArray target = QFile::encodeName(path);
-    // Permission bits of an existing plain file are kept; a new file gets the usual ones.
+    // Permission bits of an existing plain file are kept. A new file gets the usual ones, except
+    // in a folder that only its owner may enter (an account's own data folder, mode 0700): there
+    // it is the owner's alone as well (0600), whatever the umask.
     mode_t fileMode = 0666;
     bool keepMode = false;
+    bool exactMode = false; // the mode is set through the open file, past the umask
     struct stat old {};
     if (::lstat(target.constData(), &old) == 0 && S_ISREG(old.st_mode)) {
         fileMode = old.st_mode & 07777;
         keepMode = true;
+        exactMode = true;
+    } else {
+        const qsizetype slash = target.lastIndexOf('/');
+        const QByteArray folder = slash < 0 ? QByteArrayLiteral(".") : slash == 0 ? QByteArrayLiteral("/") : target.left(slash);
+        struct stat dir {};
+        if (::stat(folder.constData(), &dir) == 0 && S_ISDIR(dir.st_mode) && (dir.st_mode & 077) == 0) {
+            fileMode = 0600;
+            exactMode = true;
+        }
     }
 
     QByteArray tempName;
-    const int fd = createFresh(target, tempName, keepMode ? 0600 : fileMode);
+    const int fd = createFresh(target, tempName, exactMode ? 0600 : fileMode);
     if (fd < 0) {
         const int failure = errno;
         if (mode == ReplaceMode::RenameOrInPlace && keepMode)
@@ -93,7 +105,7 @@ bool ReplaceFileContents(const QString &path, const QByteArray &data, ReplaceMod
         return false;
     }
     bool ok = writeAll(fd, data);
-    if (ok && keepMode)
+    if (ok && exactMode)
         ok = ::fchmod(fd, fileMode) == 0;
     ok = ok && ::fsync(fd) == 0;
     int failure = ok ? 0 : errno;

@@ -14,7 +14,8 @@ enum class ReplaceMode {
     RenameOrInPlace,
 };
 
-// Replaces (or creates) `path` with `data`. An existing file keeps its permission bits.
+// Replaces (or creates) `path` with `data`. An existing file keeps its permission bits; a new
+// file in a folder that only its owner may enter is made 0600.
 // False, with a short reason in `error`, when nothing could be written; the target is then
 // unchanged (a partial temporary file is removed).
 bool ReplaceFileContents(const QString &path, const QByteArray &data,

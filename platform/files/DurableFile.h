@@ -36,7 +36,7 @@ public:
     DurableFile(const DurableFile &) = delete;
     DurableFile &operator=(const DurableFile &) = delete;
 
-    // Creates the file (mode 0644) or empties it. Raises DurableFileError.
+    // Creates the file (mode 0600: only its account reads it) or empties it. Raises DurableFileError.
     void Create(const QString &path);
     // Appends at the end of what was written. Raises DurableFileError.
     void Append(const char *data, qint64 size);

@@ -123,7 +123,7 @@ DurableFile::~DurableFile() { Close(); }
 void DurableFile::Create(const QString &path)
 {
     Close();
-    m_fd = OpenAnyLength(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    m_fd = OpenAnyLength(path, O_WRONLY | O_CREAT | O_TRUNC, 0600); // answers are personal data
     if (m_fd < 0)
         throw SystemError();
 }

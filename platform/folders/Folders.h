@@ -24,7 +24,9 @@ constexpr int ProgramFiles = 0x0026;
 // The folder, without a trailing separator; empty for an identifier we do not know.
 std::filesystem::path SpecialFolder(int csidl);
 // ALLUSERSPROFILE without a trailing separator. Where the variable is not set: on Linux
-// $XDG_DATA_HOME (default ~/.local/share), on Windows the common application data folder.
+// $XDG_DATA_HOME (default ~/.local/share), on Windows the common application data folder. On
+// Linux the shared folder named by the machine's settings (DataFolder of "options" in
+// /etc/orvik-oge/orvik-oge.conf, see Trust.h) comes before the variable.
 std::filesystem::path AllUsersProfile();
 // The folder the user's own temporary folder goes into: on Linux $XDG_RUNTIME_DIR when that
 // is a folder of this account that no one else may write, else the user's cache folder

@@ -1,6 +1,8 @@
 // Linux: the XDG folders stand in for the shell's.
 #include "Folders.h"
 
+#include "Trust.h"
+
 #include <QDir>
 #include <QStandardPaths>
 
@@ -73,6 +75,9 @@ fs::path SpecialFolder(int id)
 
 fs::path AllUsersProfile()
 {
+    // The administrator's choice in the machine's settings comes first.
+    if (fs::path shared = trust::MachineDataFolder(); !shared.empty())
+        return shared;
     std::string value = env("ALLUSERSPROFILE");
     if (value.empty())
         value = xdgOr("XDG_DATA_HOME", home() / ".local/share").string();

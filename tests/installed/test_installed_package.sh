@@ -170,7 +170,8 @@ while IFS= read -r answer; do
 done < "$out/answers.txt"
 
 # The package's uninstaller, started by hand with a data folder of the machine (ALLUSERSPROFILE):
-# it removes that folder, and no file of the package.
+# without a per-user installation it refuses, naming the package manager, and removes nothing:
+# neither that folder nor a file of the package.
 machine="$out/machine"
 mkdir -p "$machine/OrvikOGEPersonal/Records"
 printf '[options]\r\n' > "$machine/OrvikOGEPersonal/setting.ini"
@@ -184,8 +185,9 @@ for ((i = 0; i < 300 && $(kill -0 "$uninstaller" 2>/dev/null; echo $?) == 0; i++
 kill -0 "$uninstaller" 2>/dev/null && { fail "the uninstaller did not end"; kill "$uninstaller"; }
 wait "$uninstaller"
 echo "uninstaller:"; cat "$out/probe-uninstall/report.txt" 2>/dev/null
-grep -q '^box=.*Удаление завершено' "$out/probe-uninstall/report.txt" || fail "the uninstaller did not finish"
-[ -e "$machine/OrvikOGEPersonal" ] && fail "the uninstaller left the machine's data folder"
+grep -q '^box=.*Программа установлена пакетом.*sudo apt remove orvik-oge' "$out/probe-uninstall/report.txt" \
+  || fail "the package's uninstaller did not refuse"
+[ -f "$machine/OrvikOGEPersonal/setting.ini" ] || fail "the uninstaller removed the machine's data folder"
 dpkg --verify "$name" > "$out/verify.txt" 2>&1 && [ ! -s "$out/verify.txt" ] \
   || fail "files of the package changed after the uninstaller: $(cat "$out/verify.txt")"
 grep -rl "/usr/lib/$name" "$home/.config/autostart" 2>/dev/null && fail "the uninstaller arranged to delete a file of the package"

@@ -21,6 +21,21 @@ QString PackageResourceFolder(const QString &programFolder);
 // one, else the package's resource folder when there is one, else the data folder.
 QString ResourceRoot(const QString &settingsFile, const QString &dataDir, const QString &packageFolder);
 
+// Modes of what the program makes in the data folder: an account's own data folder is private
+// (folders 0700, files 0600); a folder shared by the machine's accounts gets 0755 and 0644.
+unsigned FolderMode();
+unsigned FileMode();
+
+// At the start, before anything is written: why the data folder cannot be used (the text of the
+// box that closes the program, see DataFolderRefusal), else empty, and then the folder is made
+// when missing (an account's own with mode 0700 whatever the umask; never through a link).
+QString PrepareDataFolder(const QString &dataDir);
+
+// Once per data folder (remembered as PrivacyNoticeShown of "options"): the text telling that the
+// account's own data folder can be read by other accounts, with the command that closes it;
+// empty when there is nothing to say.
+QString PrivacyNotice(const QString &dataDir);
+
 // What SeedDataFolder did.
 struct SeedResult {
     bool settingsCreated = false;  // setting.ini made with the installation's defaults
@@ -33,11 +48,13 @@ struct SeedResult {
 // settings file with the installation's defaults when there is none, the pack 0 archive when it
 // is missing from the pack store, and pack 0's catalogue entries when the catalogue lacks them.
 // An existing settings file, archive, catalogue entry or record is never replaced; nothing is
-// written through a link standing where a new file goes.
+// written through a link standing at any level (folders opened level by level from "/").
 SeedResult SeedDataFolder(const QString &packageFolder, const QString &dataDir);
 
-// At the program's start: names the application so that its windows carry kWindowClass, and
-// seeds the data folder when the program runs from an installation.
-void StartInstalledProgram();
+// At the program's start: names the application so that its windows carry kWindowClass, checks
+// and prepares the data folder (PrepareDataFolder) and seeds it when the program runs from an
+// installation. The refusal's text when the data folder cannot be used (nothing was written),
+// else empty.
+QString StartInstalledProgram();
 
 } // namespace installation

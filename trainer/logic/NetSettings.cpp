@@ -1,6 +1,7 @@
 #include "NetSettings.h"
 
 #include "SettingsKeys.h"
+#include "TrustedSettings.h"
 
 #include "Errors.h"
 #include "Protect.h"
@@ -74,7 +75,7 @@ QString ProtectProxyPassword(const QString &password)
 
 QString VendorHost(const QString &settingsFile)
 {
-    const QString host = IniReadString(settingsFile, settings::Install, settings::VendorHost, kDefaultVendorHost);
+    const QString host = TrustedSetting(settingsFile, settings::Install, settings::VendorHost, kDefaultVendorHost);
     // A host name (with an optional port from 1 to 65535) only, so that the setting cannot turn
     // the address into another one.
     static const QRegularExpression hostRule(QStringLiteral("^[A-Za-z0-9.-]+(?::([0-9]{1,5}))?$"));
@@ -96,7 +97,7 @@ QString VendorUrl(const QString &settingsFile, const QString &path)
 
 QString ExtraCaFile(const QString &settingsFile)
 {
-    return IniReadString(settingsFile, settings::Install, settings::CAFile, QString());
+    return TrustedSetting(settingsFile, settings::Install, settings::CAFile, QString());
 }
 
 QList<net::Header> VendorRequestHeaders(const QString &settingsFile)
@@ -118,7 +119,7 @@ QList<net::Header> VendorRequestHeaders(const QString &settingsFile)
 QString VendorSiteUrl(const QString &settingsFile)
 {
     const QString fallback = VendorUrl(settingsFile, QStringLiteral("/"));
-    const QString value = IniReadString(settingsFile, settings::Install, settings::SiteUrl, fallback).trimmed();
+    const QString value = TrustedSetting(settingsFile, settings::Install, settings::SiteUrl, fallback).trimmed();
     // Only a web address goes to the browser, never a local file or another handler's scheme.
     const QUrl url(value, QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty()

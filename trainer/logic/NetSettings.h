@@ -1,7 +1,8 @@
 #pragma once
 // Settings of the network: the proxy keys of section "options" with the rules the HTTP client
 // loads them by, the protected form of ProxyPassword, and the vendor's server of section
-// "install" (host, extra trusted certificates, request header fields).
+// "install" (host, extra trusted certificates, request header fields). The host, the extra
+// certificates and the site come from a trusted settings file only (TrustedSettings.h).
 #include "HttpClient.h"
 
 #include <QList>

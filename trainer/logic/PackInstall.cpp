@@ -1,5 +1,9 @@
 #include "PackInstall.h"
 
+#include "Installation.h"
+#include "Trust.h"
+#include "TrustedSettings.h"
+
 #include "Archive.h"
 #include "FileAccess.h"
 #include "RemoveTree.h"
@@ -42,15 +46,19 @@ QString CreateFolderWithoutLinks(const QString &root, const QStringList &levels)
                                          "данных программы и свободное место на диске.")
                               .arg(QDir::toNativeSeparators(folder)));
     };
-    if (!QDir().mkpath(path))
-        throw cannotMake(path);
-    int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // The root opened level by level from "/" without following a link (made when missing).
+    int fd = trust::OpenFolderNoLinks(NativePath(path), true, installation::FolderMode());
+    if (fd < 0 && (errno == ELOOP || errno == ENOTDIR))
+        throw OrvikError(QStringLiteral("На пути к папке «%1» стоит ссылка или файл. Через ссылку программа "
+                                        "ничего не записывает и не удаляет; удалите её и запустите "
+                                        "программу снова.")
+                             .arg(QDir::toNativeSeparators(path)));
     if (fd < 0)
         throw cannotMake(path);
     for (const QString &level : levels) {
         path += QLatin1Char('/') + level;
         const QByteArray name = QFile::encodeName(level);
-        if (::mkdirat(fd, name.constData(), 0777) != 0 && errno != EEXIST) {
+        if (::mkdirat(fd, name.constData(), mode_t(installation::FolderMode())) != 0 && errno != EEXIST) {
             ::close(fd);
             throw cannotMake(path);
         }
@@ -103,7 +111,10 @@ void InstallVariantArchive(const QString &downloaded, const QString &stored, con
         throw;
     }
     removeWork();
-    // Failing to share the file does not stop the installation: the owner can still use it.
-    (void)GrantEveryoneFullAccess(NativePath(stored));
+    // In a data folder shared by the machine's accounts every account may replace a stored
+    // archive; an account's own stays its own. Failing to share the file does not stop the
+    // installation: the owner can still use it.
+    if (MachineWideDataFolder())
+        (void)GrantEveryoneFullAccess(NativePath(stored));
     QFile::remove(downloaded);
 }

@@ -1,5 +1,8 @@
 #include "Records.h"
 
+#include "Installation.h"
+#include "Trust.h"
+
 #include "Files.h"
 
 #include <QDir>
@@ -182,17 +185,16 @@ bool CreateRecordFolder(const QString &recordsRoot, const QString &folder, QStri
     if (levels.isEmpty())
         return fail(false);
     const QString root = withoutTrailingSeparators(recordsRoot);
-    if (!QDir().mkpath(root))
-        return fail(false);
-
-    // Level by level below the root, each made or opened without following a link.
-    int fd = ::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // The root opened level by level from "/" without following a link (made when missing), then
+    // level by level below it, each made or opened the same way.
+    int fd = trust::OpenFolderNoLinks(std::filesystem::path(QFile::encodeName(root).toStdString()), true,
+                                      installation::FolderMode());
     if (fd < 0)
-        return fail(false);
+        return fail(errno == ELOOP || errno == ENOTDIR);
     bool createdLast = false;
     for (qsizetype i = 0; i < levels.size(); ++i) {
         const QByteArray name = QFile::encodeName(levels[i]);
-        const bool made = ::mkdirat(fd, name.constData(), 0777) == 0;
+        const bool made = ::mkdirat(fd, name.constData(), mode_t(installation::FolderMode())) == 0;
         if (!made && errno != EEXIST) {
             ::close(fd);
             return fail(false);

@@ -17,6 +17,8 @@ inline const QString Music = QStringLiteral("Music");
 inline const QString RootDir = QStringLiteral("RootDir");
 // The run's time in percent of the standard: 100, 150 or 200 (extended time).
 inline const QString ExamTime = QStringLiteral("ExamTime");
+// "True" once the student was told that the account's own data folder is readable by others.
+inline const QString PrivacyNoticeShown = QStringLiteral("PrivacyNoticeShown");
 
 // Section "install": what the installation sets.
 inline const QString Install = QStringLiteral("install");

@@ -48,6 +48,25 @@ private:
     EnvOverride m_home, m_config, m_data;
 };
 
+// The registry value that scripts/install.sh leaves for a per-user installation.
+void MarkPerUserInstallation()
+{
+    ASSERT_TRUE(registry::WriteValue(registry::Hive::CurrentUser, uninstall::UninstallKey().toStdString(),
+                                     "DisplayName", {registry::ValueType::String, "OrvikOGE"}));
+}
+
+// Per-account mode: no shared folder, the data folder under XDG_DATA_HOME = `dataHome`.
+class PerAccountMode {
+public:
+    explicit PerAccountMode(const QString &dataHome)
+        : m_profile("ALLUSERSPROFILE", QByteArray()), m_data("XDG_DATA_HOME", dataHome)
+    {
+    }
+
+private:
+    EnvOverride m_profile, m_data;
+};
+
 bool detectSoon(bool expected)
 {
     // The window system maps and names windows asynchronously.
@@ -148,6 +167,7 @@ TEST(Uninstall, RefusalsAndDeclinesRemoveNothing)
     ScratchEnvironment env;
     ScratchHome home(env.root());
     WriteFileBytes(env.dataFolder() + QStringLiteral("setting.ini"), "[options]\r\n");
+    MarkPerUserInstallation();
     const QString errorText = QStringLiteral(
         "Обнаружено не закрытое приложение OrvikОГЭ English Персональный. Завершите это "
         "приложение, затем перезапустите программу деинсталяции.");
@@ -197,11 +217,50 @@ TEST(Uninstall, RefusalsAndDeclinesRemoveNothing)
     EXPECT_FALSE(QFile::exists(PathText(desktop::NextLogonEntryPath())));
 }
 
+// A trainer from the system's package (no per-user installation's registry values) is not
+// removed by the uninstaller, and a data folder shared by the machine's accounts never is: only
+// the account's own data folder goes.
+TEST(Uninstall, PackageInstallationsAndSharedDataFoldersStay)
+{
+    ScratchEnvironment env; // ALLUSERSPROFILE: the shared data folder
+    ScratchHome home(env.root());
+    const QString shared = env.dataFolder();
+    const QString othersAnswer = shared + QStringLiteral("Records/9Б/Петров Пётр/Answer1.wav");
+    WriteFileBytes(othersAnswer, "RIFF another student's answer");
+    const QString own = home.home + QStringLiteral("/.local/share/OrvikOGEPersonal/");
+    WriteFileBytes(own + QStringLiteral("setting.ini"), "[options]\r\n");
+
+    { // no registry values: the package's trainer
+        MessageBoxRecorder boxes;
+        TForm2 form;
+        ASSERT_TRUE(runUninstaller(form));
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("Программа установлена пакетом; удалите её средствами "
+                                                      "системы: sudo apt remove orvik-oge"));
+        EXPECT_EQ(boxes.boxes[0].icon, MsgIcon::Error);
+        EXPECT_TRUE(form.Memo1->toPlainText().isEmpty());
+        EXPECT_TRUE(QFile::exists(own + QStringLiteral("setting.ini")));
+    }
+    { // a per-user installation with the shared folder set
+        MarkPerUserInstallation();
+        MessageBoxRecorder boxes;
+        TForm2 form;
+        ASSERT_TRUE(runUninstaller(form));
+        EXPECT_EQ(ReadFileBytes(othersAnswer), QByteArray("RIFF another student's answer"));
+        EXPECT_FALSE(QFileInfo::exists(own)) << "the account's own data folder goes";
+        EXPECT_TRUE(form.Memo1->toPlainText().contains(QStringLiteral("Общая папка данных оставлена: ")
+                                                       + shared.chopped(1)))
+            << form.Memo1->toPlainText().toStdString();
+    }
+    EXPECT_EQ(ReadFileBytes(othersAnswer), QByteArray("RIFF another student's answer"));
+}
+
 // scripts/install.sh into a scratch home, records as a run leaves them, then a whole removal.
 TEST(Uninstall, RemovesWhatTheInstallationMadeAndNothingElse)
 {
     ScratchEnvironment env;
     ScratchHome home(env.root());
+    const PerAccountMode perAccount(home.home + QStringLiteral("/.local/share"));
 
     QProcess install;
     install.setProcessChannelMode(QProcess::MergedChannels);
@@ -215,7 +274,9 @@ TEST(Uninstall, RemovesWhatTheInstallationMadeAndNothingElse)
     const QString name = QStringLiteral("OrvikОГЭ English Персональный");
     const QString menu = home.home + QStringLiteral("/.local/share/applications/") + name;
     const QString shortcut = home.home + QStringLiteral("/Desktop/") + name + QStringLiteral(".desktop");
-    const QString uninstaller = env.root() + QStringLiteral("/Uninstall_OrvikOGEPersonal");
+    const QString uninstaller = home.home + QStringLiteral("/.local/share/Uninstall_OrvikOGEPersonal");
+    const QString dataFolder = DataFolder();
+    ASSERT_EQ(dataFolder, home.home + QStringLiteral("/.local/share/OrvikOGEPersonal/"));
     ASSERT_TRUE(QFileInfo(menu).isDir());
     ASSERT_EQ(QDir(menu).entryList(QDir::Files).size(), 3);
     ASSERT_TRUE(QFile::exists(shortcut));
@@ -223,16 +284,16 @@ TEST(Uninstall, RemovesWhatTheInstallationMadeAndNothingElse)
     ASSERT_TRUE(registry::KeyExists(registry::Hive::CurrentUser, uninstall::UninstallKey().toStdString()));
 
     // Answers of a run, a planted link to a file outside, and a file beside the data folder.
-    const QString records = env.dataFolder() + QStringLiteral("Records/9А/Иванов Иван 15.12.2026 10-00/");
+    const QString records = dataFolder + QStringLiteral("Records/9А/Иванов Иван 15.12.2026 10-00/");
     for (int i = 1; i <= 3; ++i)
         WriteFileBytes(records + QStringLiteral("Answer%1.wav").arg(i), QByteArray(4096, 'a'));
     const QString outside = env.root() + QStringLiteral("/outside/keep.txt");
     WriteFileBytes(outside, "keep");
-    ASSERT_TRUE(QFile::link(outside, env.dataFolder() + QStringLiteral("link-to-outside")));
+    ASSERT_TRUE(QFile::link(outside, dataFolder + QStringLiteral("link-to-outside")));
     const QString beside = env.root() + QStringLiteral("/beside.txt");
     WriteFileBytes(beside, "beside");
 
-    QStringList expected = filesBelow(env.dataFolder()) + filesBelow(menu);
+    QStringList expected = filesBelow(dataFolder) + filesBelow(menu);
     expected << QStringLiteral("link-to-outside");
     ASSERT_GT(expected.size(), 20);
 
@@ -242,7 +303,7 @@ TEST(Uninstall, RemovesWhatTheInstallationMadeAndNothingElse)
     QObject::connect(form.ProgressBar1, &QProgressBar::valueChanged, [&bar](int v) { bar << v; });
     ASSERT_TRUE(runUninstaller(form));
 
-    EXPECT_FALSE(QFileInfo::exists(env.dataFolder()));
+    EXPECT_FALSE(QFileInfo::exists(dataFolder));
     EXPECT_FALSE(QFileInfo::exists(menu));
     EXPECT_FALSE(QFileInfo::exists(shortcut));
     EXPECT_FALSE(registry::KeyExists(registry::Hive::CurrentUser, uninstall::UninstallKey().toStdString()));
@@ -289,6 +350,8 @@ TEST(Uninstall, DeepTreesGoAndWhatStaysIsSaid)
 {
     ScratchEnvironment env;
     ScratchHome home(env.root());
+    const PerAccountMode perAccount(env.root());
+    MarkPerUserInstallation();
     const QString data = env.dataFolder();
     const QString dataFolder = data.chopped(1);
     WriteFileBytes(data + QStringLiteral("setting.ini"), "[options]\r\n");
@@ -312,7 +375,9 @@ TEST(Uninstall, DeepTreesGoAndWhatStaysIsSaid)
                                                       "будет удалена при следующей перезагрузке."));
     }
 
-    // A file that cannot be deleted keeps the data folder.
+    // A file that cannot be deleted keeps the data folder (installed again: the removal took the
+    // installation's registry values).
+    MarkPerUserInstallation();
     const QString stuck = data + QStringLiteral("Records/9А/stuck.wav");
     WriteFileBytes(stuck, "RIFF");
     WriteFileBytes(data + QStringLiteral("Variants.ini"), "[Pack0]\r\n");

@@ -61,6 +61,7 @@ protected:
 
     NetRig rig;
     ScratchEnvironment env;
+    PerAccountMode perAccount{env.root()};
     MessageBoxRecorder boxes;
     std::unique_ptr<TForm1> form;
     QString settings;

@@ -88,6 +88,7 @@ protected:
 
     NetRig rig;
     ScratchEnvironment env;
+    PerAccountMode perAccount{env.root()};
     MessageBoxRecorder boxes;
     std::unique_ptr<TForm1> form;
     std::unique_ptr<CloseWatch> watch;
@@ -196,6 +197,31 @@ TEST_F(UpdateCheckTest, MessagesForEachListAndAnswer)
         else
             EXPECT_TRUE(events.isEmpty()) << events.join(QLatin1Char(',')).toStdString();
     }
+}
+
+// A data folder shared by the machine's accounts: the automatic check does not run, and the
+// button only tells that a new build exists; no installer is downloaded or started.
+TEST_F(UpdateCheckTest, OnASharedDataFolderTheCheckOnlyTells)
+{
+    ServeList("OrvikOGE\r\n12\r\n");
+    ServeInstaller(StandInInstaller());
+    const EnvOverride shared("ALLUSERSPROFILE", env.root()); // the same data folder, shared now
+    boxes.answers = {MsgResult::Yes, MsgResult::Yes};
+
+    Run(true);
+    EXPECT_TRUE(rig.Requests().empty());
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.texts().toStdString();
+
+    Run(false);
+    ASSERT_EQ(boxes.boxes.size(), 1u) << boxes.texts().toStdString();
+    EXPECT_EQ(boxes.boxes[0].icon, MsgIcon::Information);
+    EXPECT_EQ(boxes.boxes[0].buttons, MsgButtons::Ok);
+    EXPECT_TRUE(boxes.boxes[0].text.contains(QStringLiteral("Вышло обновление"))) << boxes.texts().toStdString();
+    EXPECT_TRUE(boxes.boxes[0].text.contains(QStringLiteral("администратор"))) << boxes.texts().toStdString();
+    EXPECT_EQ(CountRequests(rig, kListUrlPath), 1);
+    EXPECT_EQ(CountRequests(rig, kInstallerUrlPath), 0);
+    EXPECT_FALSE(QFile::exists(Installer()));
+    EXPECT_TRUE(events.isEmpty()) << events.join(QLatin1Char(',')).toStdString();
 }
 
 TEST_F(UpdateCheckTest, WaitWindowShowsTheDownloadsBytesAndClosesAfterIt)

@@ -58,7 +58,8 @@ TEST_F(MainWindowTest, StartsOnPageZeroWithWelcomeHeader)
     EXPECT_EQ(form->windowTitle(), QStringLiteral("OrvikОГЭ English Персональный 1.6"));
     EXPECT_TRUE(form->RootDir.endsWith(QDir::separator()));
     EXPECT_EQ(form->RootDir, env.dataFolder());
-    EXPECT_TRUE(form->AutoVerUpdate);
+    // ALLUSERSPROFILE: a data folder shared by the machine's accounts, updated by the administrator.
+    EXPECT_FALSE(form->AutoVerUpdate);
 }
 
 // The pictures of the first paint are their PNG files, as a pixmap loads them, in every mode.
@@ -183,6 +184,23 @@ TEST_F(MainWindowTest, SettingsReadAtCreation)
     Form1 = form.get();
     EXPECT_EQ(form->RootDir, env.root() + QStringLiteral("/res/"));
     EXPECT_FALSE(form->AutoVerUpdate); // only "True" exactly turns it on
+
+    // The account's own data folder: the check runs at start unless the setting turns it off.
+    const EnvOverride noProfile("ALLUSERSPROFILE", QByteArray());
+    const EnvOverride dataHome("XDG_DATA_HOME", env.root());
+    const auto autoUpdate = [&] {
+        form.reset();
+        Form1 = nullptr;
+        form = std::make_unique<TForm1>();
+        Form1 = form.get();
+        return form->AutoVerUpdate;
+    };
+    EXPECT_FALSE(autoUpdate()) << "\"true\" is no \"True\"";
+    IniWriteString(env.dataFolder() + QStringLiteral("setting.ini"), QStringLiteral("options"),
+                   QStringLiteral("VerUpdate"), QStringLiteral("True"));
+    EXPECT_TRUE(autoUpdate());
+    QFile::remove(env.dataFolder() + QStringLiteral("setting.ini"));
+    EXPECT_TRUE(autoUpdate()) << "on by default";
 }
 
 TEST_F(MainWindowTest, NextButtonRuleAfterKeyRelease)

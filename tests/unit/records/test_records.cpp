@@ -143,7 +143,7 @@ struct RecordsRootFixture : ::testing::Test {
 };
 } // namespace
 
-TEST_F(RecordsRootFixture, ALinkAtAnyLevelBelowTheRootIsRefused)
+TEST_F(RecordsRootFixture, ALinkAtAnyLevelIsRefused)
 {
     QDir().mkpath(outside);
     QDir().mkpath(root + QStringLiteral("05_09_2024"));
@@ -164,16 +164,17 @@ TEST_F(RecordsRootFixture, ALinkAtAnyLevelBelowTheRootIsRefused)
     // Nothing was made outside.
     EXPECT_TRUE(QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
 
-    // A records root that is itself a link is fine: the levels below it are what counts.
+    // A records root that is itself a link (planted in the data folder) is refused as well:
+    // nothing is made in the folder it points to.
     QDir(root).removeRecursively();
     QFile::remove(root + QStringLiteral("05_09_2024"));
     QDir().rmdir(root);
     const QString realRoot = dir.path() + QStringLiteral("/real");
     QDir().mkpath(realRoot);
     ASSERT_TRUE(QFile::link(realRoot, dir.path() + QStringLiteral("/Records")));
-    EXPECT_TRUE(CreateRecordFolder(root, folderFor(QStringLiteral("9D"), QStringLiteral("X")), &error))
-        << error.toStdString();
-    EXPECT_TRUE(QFileInfo(realRoot + QStringLiteral("/05_09_2024/9D/X Y")).isDir());
+    EXPECT_FALSE(CreateRecordFolder(root, folderFor(QStringLiteral("9D"), QStringLiteral("X")), &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("ссылка"))) << error.toStdString();
+    EXPECT_TRUE(QDir(realRoot).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
 }
 
 TEST_F(RecordsRootFixture, ACancelDeletesOnlyAFolderThisRunCreated)

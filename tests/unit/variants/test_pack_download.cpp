@@ -135,6 +135,9 @@ protected:
 
 TEST_F(InstallTest, TenMembersInOrderAtLevelNineSharedWithEveryoneAndNothingElseLeft)
 {
+    // A data folder shared by the machine's accounts (ALLUSERSPROFILE): every account may replace
+    // a stored archive.
+    const EnvOverride shared("ALLUSERSPROFILE", tmp.path());
     Members m = VariantMembers();
     std::reverse(m.begin(), m.end()); // order in the download does not matter
     MakeZip(downloaded(), m);
@@ -159,6 +162,18 @@ TEST_F(InstallTest, TenMembersInOrderAtLevelNineSharedWithEveryoneAndNothingElse
     EXPECT_EQ(StoredNames(pack() + QStringLiteral("/2.ovfp"))[1].first, QStringLiteral("1.mp3"));
     // The working folder goes with whatever was left in it.
     EXPECT_EQ(Files(), (QStringList{QStringLiteral("Pack3"), QStringLiteral("Pack3/1.ovfp"), QStringLiteral("Pack3/2.ovfp")}));
+}
+
+// An account's own data folder: its stored archive can be written by no other account.
+TEST_F(InstallTest, AnAccountsOwnArchiveIsNotSharedWithEveryone)
+{
+    const EnvOverride own("ALLUSERSPROFILE", QByteArray());
+    const EnvOverride noMachine("ORVIK_MACHINE_CONF", tmp.filePath(QStringLiteral("none.conf")));
+    MakeZip(downloaded(), VariantMembers());
+    InstallVariantArchive(downloaded(), stored(), work());
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(stored()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0022, 0u) << std::oct << (st.st_mode & 0777);
 }
 
 TEST_F(InstallTest, ExtraMembersAreNeverWrittenAndNothingStaysInThePackFolder)
