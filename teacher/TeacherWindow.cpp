@@ -228,6 +228,7 @@ TeacherWindow::TeacherWindow(FiguresSource source, QWidget *parent)
     statusText->setAccessibleName(QStringLiteral("Состояние"));
     statusBar()->addWidget(statusText, 1);
     progress = new QProgressBar(this);
+    progress->setMinimumWidth(220); // "Показатели: 1234 из 50000" on one line
     progress->setMaximumWidth(260);
     progress->setFormat(QStringLiteral("Показатели: %v из %m"));
     progress->setAccessibleName(QStringLiteral("Ход вычисления показателей"));
