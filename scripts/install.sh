@@ -6,7 +6,14 @@ set -euo pipefail
 src="$(cd "$(dirname "$0")/.." && pwd)"
 base="${ALLUSERSPROFILE:-${XDG_DATA_HOME:-$HOME/.local/share}}"
 data="$base/OrvikOGEPersonal"
-mkdir -p "$data"
+# An account's own data folder is private (its answers are the students' voices): made 0700,
+# its files 0600, whatever the umask. A shared folder (ALLUSERSPROFILE) is the administrator's.
+if [ -z "${ALLUSERSPROFILE:-}" ]; then
+  umask 077
+  [ -d "$data" ] || mkdir -p -m 0700 "$data"
+else
+  mkdir -p "$data"
+fi
 
 # Cue sounds, melodies and help, under RootDir (the data folder by default).
 for part in Sound Music; do
