@@ -28,6 +28,19 @@ private:
     QByteArray m_old;
 };
 
+// Per-account mode while the object lives: no shared folder (ALLUSERSPROFILE unset), the data
+// folder under XDG_DATA_HOME = `dataHome`.
+class PerAccountMode {
+public:
+    explicit PerAccountMode(const QString &dataHome)
+        : m_profile("ALLUSERSPROFILE", QByteArray()), m_data("XDG_DATA_HOME", dataHome)
+    {
+    }
+
+private:
+    EnvOverride m_profile, m_data;
+};
+
 // A temporary folder that stands in for ALLUSERSPROFILE, the registry, the system's temporary
 // folder (TMPDIR) and the user's runtime folder (XDG_RUNTIME_DIR, under which the user's own
 // temporary folder goes) while the object lives.

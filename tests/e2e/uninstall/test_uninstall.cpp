@@ -55,18 +55,6 @@ void MarkPerUserInstallation()
                                      "DisplayName", {registry::ValueType::String, "OrvikOGE"}));
 }
 
-// Per-account mode: no shared folder, the data folder under XDG_DATA_HOME = `dataHome`.
-class PerAccountMode {
-public:
-    explicit PerAccountMode(const QString &dataHome)
-        : m_profile("ALLUSERSPROFILE", QByteArray()), m_data("XDG_DATA_HOME", dataHome)
-    {
-    }
-
-private:
-    EnvOverride m_profile, m_data;
-};
-
 bool detectSoon(bool expected)
 {
     // The window system maps and names windows asynchronously.

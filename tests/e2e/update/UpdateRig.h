@@ -97,20 +97,6 @@ inline void InstallRig(const NetRig &rig, const QString &settings)
     IniWriteString(settings, QStringLiteral("install"), QStringLiteral("CAFile"), rig.CaFile());
 }
 
-// Per-account mode while the object lives: no shared folder (ALLUSERSPROFILE unset), the data
-// folder under XDG_DATA_HOME = `dataHome` (the scratch folder, so that its data folder stays where
-// ScratchEnvironment::dataFolder() says). Only there does the check download and start an installer.
-class PerAccountMode {
-public:
-    explicit PerAccountMode(const QString &dataHome)
-        : m_profile("ALLUSERSPROFILE", QByteArray()), m_data("XDG_DATA_HOME", dataHome)
-    {
-    }
-
-private:
-    EnvOverride m_profile, m_data;
-};
-
 inline int CountRequests(const NetRig &rig, const QString &path)
 {
     int n = 0;

@@ -88,7 +88,7 @@ protected:
 
     NetRig rig;
     ScratchEnvironment env;
-    PerAccountMode perAccount{env.root()};
+    PerAccountMode perAccount{env.root()}; // only there does the check download and start an installer
     MessageBoxRecorder boxes;
     std::unique_ptr<TForm1> form;
     std::unique_ptr<CloseWatch> watch;
