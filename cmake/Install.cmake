@@ -1,7 +1,8 @@
-# Install rules (`cmake --install`, and scripts/package.sh for the Debian package):
+# Install rules (`cmake --install`, and debian/rules for the Debian package):
 #   <prefix>/lib/orvik-oge/          OrvikOGE_Eng, Uninstall, libTolmira.so, the sound and network
 #                                    modules
-#                                    (run path $ORIGIN: each finds the others beside itself)
+#                                    (run path $ORIGIN and <prefix>/lib/orvik-oge: each finds the
+#                                    others beside itself, also when named through its link)
 #   <prefix>/bin/orvik-oge           the launcher: a relative link to the trainer
 #   <prefix>/bin/orvik-oge-teacher   the same for the teacher's overview of the records
 #   <prefix>/share/orvik-oge/        Sound/, Music/, help/, Variants/OGE/Pack0/0.ovfp (read only)

@@ -20,9 +20,9 @@ PACKAGES=(
   pulseaudio pulseaudio-utils xvfb xauth x11-utils xdotool imagemagick
   espeak-ng sox libsox-fmt-mp3 lame openssl python3 tinyproxy zip unzip xdg-utils gstreamer1.0-plugins-base-apps
   chromium
-  # the Debian package (scripts/package.sh) and its checks: dpkg-shlibdeps, lintian, the
+  # the Debian package (scripts/package.sh: debhelper, ccache for its build) and its checks: lintian, the
   # desktop entry's and the metainfo's validators
-  dpkg-dev binutils lintian desktop-file-utils appstream
+  dpkg-dev debhelper ccache binutils lintian desktop-file-utils appstream
   # desktop installation and the uninstaller's tests: desktop-entry launcher, window manager
   libglib2.0-bin xdg-user-dirs openbox
   # the accessibility tests: a private session bus, the AT-SPI bus and registry, the client

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# The trainer as a school computer gets it: the Debian package built by scripts/package.sh and
-# checked by lintian, installed with apt-get, started from its desktop entry's Exec under the
-# rig's X display and sound server with a fresh home (no network: its own network namespace),
-# a whole examination at a short tick walked through by a probe loaded into the program, then
-# purged: nothing of the package stays, the student's answers do.
+# The trainer as a school computer gets it: the Debian package built by scripts/package.sh
+# (debhelper) and checked by lintian, installed with apt-get, its programs' libraries and
+# hardening examined, started from its desktop entry's Exec under the rig's X display and sound
+# server with a fresh home (no network: its own network namespace), a whole examination at a
+# short tick walked through by a probe loaded into the program, then removed (only the machine's
+# settings file stays) and purged: nothing of the package stays, the student's answers do.
+# piuparts is not run: it needs a Debian base system in a chroot, made by debootstrap from a
+# mirror, which the test computers do not have offline.
 # Usage: test_installed_package.sh PROBE_LIBRARY OUTPUT_FOLDER
 # Needs ORVIK_SOURCE_DIR, ORVIK_BUILD_DIR, DISPLAY and PULSE_SERVER. Exit 77: skipped (not root,
 # tools missing, the package already installed by someone else, or apt cannot install it).
@@ -20,7 +23,7 @@ fail() { echo "FAILED: $*" >&2; failed=1; }
 failed=0
 
 [ "$(id -u)" -eq 0 ] || skip "installing a package system-wide needs root"
-for tool in apt-get dpkg-deb dpkg-shlibdeps lintian desktop-file-validate appstreamcli xprop xdotool import \
+for tool in apt-get dpkg-buildpackage dh dpkg-parsechangelog readelf ldd lintian desktop-file-validate appstreamcli xprop xdotool import \
   espeak-ng paplay sox; do
   command -v "$tool" >/dev/null || skip "$tool is missing (scripts/install-deps.sh)"
 done
@@ -49,6 +52,9 @@ fi
 sed -n '/^package.sh: /,$p' "$out/package.log" | tail -n +2 > "$out/lintian.txt"
 deb="$(ls "$build"/${name}_*.deb | head -n1)"
 echo "package: $deb"
+# The version is the one of debian/changelog, whatever its Debian revision.
+version="$(cd "$src" && dpkg-parsechangelog -S Version)"
+[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "the package's version is not $version of debian/changelog"
 echo "lintian:"; cat "$out/lintian.txt"
 
 # 2. Installed by apt; purged at the end whatever happens.
@@ -77,7 +83,39 @@ command -v Uninstall >/dev/null && fail "a program called Uninstall is on the PA
 for module in liborvik_audio_backend.so liborvik_net_backend.so; do
   [ -f /usr/lib/$name/$module ] || fail "no $module beside the trainer in /usr/lib/$name"
 done
-readelf -d /usr/lib/$name/OrvikOGE_Eng | grep -q 'RUNPATH.*\[\$ORIGIN\]' || fail "the trainer's run path is not \$ORIGIN"
+readelf -d /usr/lib/$name/OrvikOGE_Eng | grep -q 'RUNPATH.*\[\$ORIGIN[]:]' || fail "the trainer's run path does not start with \$ORIGIN"
+
+# Every program and library finds its libraries, also through its link on the PATH; every one is
+# built with full RELRO and immediate binding, the programs as PIE; the trainer's code uses the
+# stack protector and fortified functions.
+examined=0
+while IFS= read -r path; do
+  [ -f "$path" ] && [ "$(head -c4 "$path" | od -An -c | tr -d ' ')" = '177ELF' ] || continue
+  case "$path" in /usr/bin/* | /usr/lib/$name/*) ;; *) continue ;; esac
+  examined=$((examined + 1))
+  missing="$(ldd "$path" 2>&1 | grep 'not found')" && fail "ldd $path: $missing"
+  dynamic="$(readelf -d "$path")"
+  grep -q 'FLAGS.*BIND_NOW\|FLAGS_1.*NOW' <<<"$dynamic" || fail "$path is not bound at once (no BIND_NOW)"
+  readelf -lW "$path" | grep -q GNU_RELRO || fail "$path has no RELRO segment"
+  if [ -x "$path" ] && [ "${path%.so}" = "$path" ]; then
+    grep -q 'FLAGS_1.*PIE' <<<"$dynamic" || fail "$path is not a position-independent executable"
+  fi
+done < <(dpkg -L "$name" | while IFS= read -r p; do [ -L "$p" ] && echo "$p"; readlink -f "$p"; done | sort -u)
+# Four programs, four libraries and the two links on the PATH.
+[ "$examined" -ge 10 ] || fail "only $examined programs and libraries of the package were examined"
+symbols="$(readelf --dyn-syms -W /usr/lib/$name/OrvikOGE_Eng)"
+grep -q ' __stack_chk_fail' <<<"$symbols" || fail "the trainer is built without the stack protector"
+grep -E ' __[a-z0-9_]+_chk(@| |$)' <<<"$symbols" | grep -qv '__stack_chk_fail' \
+  || fail "the trainer is built without fortified functions"
+
+# The machine's settings file: a conffile, every line of it a comment, and its documentation.
+conf=/etc/$name/$name.conf
+dpkg-query -W -f='${Conffiles}\n' "$name" | grep -q "^ $conf [0-9a-f]\{32\}\$" || fail "$conf is not a conffile"
+grep -nv '^\(;.*\)\?$' "$conf" && fail "$conf sets a value (every line should be a comment)"
+readme=/usr/share/doc/$name/README.Debian
+for text in 'VerUpdate=False' 'DataFolder=' 'pipewire-pulse' 'chmod\|-m 1777' 'apt purge'; do
+  grep -q -- "$text" "$readme" || fail "README.Debian does not tell \"$text\""
+done
 desktop-file-validate "$desktop" || fail "desktop-file-validate"
 appstreamcli validate --no-net "/usr/share/metainfo/$id.metainfo.xml" || fail "appstreamcli validate"
 for size in 48 64 128 256; do
@@ -192,10 +230,27 @@ dpkg --verify "$name" > "$out/verify.txt" 2>&1 && [ ! -s "$out/verify.txt" ] \
   || fail "files of the package changed after the uninstaller: $(cat "$out/verify.txt")"
 grep -rl "/usr/lib/$name" "$home/.config/autostart" 2>/dev/null && fail "the uninstaller arranged to delete a file of the package"
 
-# 6. Purged: no file of the package stays; a folder stays only when another package or other
-#    files keep it. The answers stay.
+# 6. Removed: only the conffile stays; then purged: no file of the package stays; a folder stays
+#    only when another package or other files keep it. The answers stay.
 trap - EXIT
-purge
+if DEBIAN_FRONTEND=noninteractive apt-get remove -y -q "$name" > "$out/remove.log" 2>&1; then
+  dpkg-query -W -f='${Status}' "$name" 2>/dev/null | grep -q 'config-files' \
+    || fail "after remove the package is not left with its conffile: $(dpkg-query -W -f='${Status}' "$name" 2>&1)"
+  [ -f "$conf" ] || fail "remove took the conffile $conf"
+  while IFS= read -r path; do
+    [ "$path" = "$conf" ] && continue
+    { [ -L "$path" ] || [ -f "$path" ]; } && fail "left after remove: $path"
+  done < "$out/dpkg-L.txt"
+else
+  cat "$out/remove.log"; fail "apt-get remove"
+fi
+if DEBIAN_FRONTEND=noninteractive apt-get purge -y -q "$name" > "$out/purge.log" 2>&1; then
+  rm -f "$marker"
+else
+  cat "$out/purge.log"; fail "apt-get purge after remove"
+  purge
+fi
+[ -e "$conf" ] && fail "purge left the conffile $conf"
 dpkg-query -W -f='${Status}' "$name" 2>/dev/null | grep -q 'installed\|config-files' && fail "still known to dpkg after purge"
 while IFS= read -r path; do
   [ "$path" = "/." ] && continue
