@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
 using teacher_test::WriteStudent;
@@ -43,6 +44,7 @@ TEST(CheckClass, OneObjectPerStudentWithTheFiguresOfEachAnswer)
     WriteStudent(root, "05_09_2024", "9А", "Иванов Иван", {{{4, 2}, {6, 3}, {3, 1.5}}});
     WriteStudent(root, "05_09_2024", "9Б", "Петрова Анна", {{{3, 1}, {0, 0}, {5, 0}}});
     // Kept figures (newer than the answers) are printed as kept, not measured again.
+    QThread::msleep(20);
     feedback::RecordFigures kept;
     kept.answers[0] = {true, 4, 3.75};
     ASSERT_TRUE(feedback::KeepFigures(root + "/05_09_2024/9А/Иванов Иван", kept));

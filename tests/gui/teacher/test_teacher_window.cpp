@@ -428,6 +428,8 @@ TEST(TeacherWindowFeedback, KeptFiguresUsedUntilAnAnswerIsNewer)
     const QString petrova = root + "/05_09_2024/9А/Петрова Анна";
     WriteStudent(root, "05_09_2024", "9А", "Иванов Иван", {{{4, 2}, {0, 0}, {0, 0}}});
     WriteStudent(root, "05_09_2024", "9А", "Петрова Анна", {{{3, 1}, {0, 0}, {0, 0}}});
+    // Kept after the answers: a file time in a later millisecond than theirs.
+    QThread::msleep(20);
     feedback::RecordFigures kept;
     kept.answers[0] = {true, 4, 3.75};
     ASSERT_TRUE(feedback::KeepFigures(ivanov, kept));
