@@ -246,10 +246,7 @@ QString TForm1::DataDir() const
 }
 QString TForm1::SettingsFile() const { return DataDir() + QStringLiteral("setting.ini"); }
 QString TForm1::CatalogueFile() const { return DataDir() + QStringLiteral("Variants.ini"); }
-QString TForm1::RecordsRoot() const
-{
-    return DataDir() + QStringLiteral("Records") + QDir::separator();
-}
+QString TForm1::RecordsRoot() const { return AccountRecordsRoot(DataDir()); }
 QString TForm1::HelpFile() const
 {
     // Beside the resources (an installed package's share folder), else in the data folder.

@@ -79,7 +79,7 @@ public:
     QString DataDir() const;     // PrDataDir + "/OrvikOGEPersonal/"
     QString SettingsFile() const; // DataDir() + "setting.ini"
     QString CatalogueFile() const; // DataDir() + "Variants.ini"
-    QString RecordsRoot() const;  // DataDir() + "Records/"
+    QString RecordsRoot() const;  // AccountRecordsRoot(DataDir())
     QString HelpFile() const;     // "help/index.html" under RootDir, else under DataDir()
     // "https://" + setting VendorHost of section "install" + "/OrvikOGE.php"
     QString VendorPageUrl() const;

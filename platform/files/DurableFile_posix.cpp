@@ -1,6 +1,7 @@
 #include "DurableFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QList>
 #include <QRandomGenerator>
 
@@ -123,7 +124,14 @@ DurableFile::~DurableFile() { Close(); }
 void DurableFile::Create(const QString &path)
 {
     Close();
-    m_fd = OpenAnyLength(path, O_WRONLY | O_CREAT | O_TRUNC, 0600); // answers are personal data
+    // Answers are personal data: the owner's alone, except that in a record folder that its group
+    // may read (a shared folder's, read by the teachers) the group may read them too.
+    mode_t mode = 0600;
+    struct stat folder {};
+    const QByteArray parent = QFile::encodeName(QFileInfo(path).path());
+    if (::stat(parent.constData(), &folder) == 0 && S_ISDIR(folder.st_mode) && (folder.st_mode & S_IRGRP))
+        mode |= S_IRGRP;
+    m_fd = OpenAnyLength(path, O_WRONLY | O_CREAT | O_TRUNC, mode);
     if (m_fd < 0)
         throw SystemError();
 }

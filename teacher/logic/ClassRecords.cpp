@@ -88,32 +88,51 @@ ScanResult ScanRecords(const QString &root)
     const QFileInfo rootInfo(result.root);
     if (!rootInfo.isDir())
         return result;
-    QList<QFileInfo> dates = RealSubfolders(result.root, result.skipped);
     // Newest date first; folders not named as a date after them, by name.
-    std::stable_sort(dates.begin(), dates.end(), [](const QFileInfo &a, const QFileInfo &b) {
-        const QDate da = DateOfFolderName(a.fileName()), db = DateOfFolderName(b.fileName());
+    const auto newestFirst = [](const QString &a, const QString &b) {
+        const QDate da = DateOfFolderName(a), db = DateOfFolderName(b);
         if (da.isValid() != db.isValid())
             return da.isValid();
         return da.isValid() && da > db;
-    });
-    for (const QFileInfo &date : dates) {
-        for (const QFileInfo &cls : RealSubfolders(date.filePath(), result.skipped)) {
-            for (const QFileInfo &student : RealSubfolders(cls.filePath(), result.skipped)) {
-                StudentRecord record;
-                record.date = date.fileName();
-                record.className = cls.fileName();
-                record.student = student.fileName();
-                record.folder = student.filePath();
-                for (int k = 1; k <= 3; ++k) {
-                    const QString name = QStringLiteral("Answer%1.wav").arg(k);
-                    const QFileInfo answer(QDir(record.folder).filePath(name));
-                    if (answer.isFile() && !answer.isSymLink())
-                        record.answers << name;
+    };
+    const auto scanTree = [&](const QString &base) {
+        QList<QFileInfo> dates = RealSubfolders(base, result.skipped);
+        std::stable_sort(dates.begin(), dates.end(), [&](const QFileInfo &a, const QFileInfo &b) {
+            return newestFirst(a.fileName(), b.fileName());
+        });
+        for (const QFileInfo &date : dates) {
+            for (const QFileInfo &cls : RealSubfolders(date.filePath(), result.skipped)) {
+                for (const QFileInfo &student : RealSubfolders(cls.filePath(), result.skipped)) {
+                    StudentRecord record;
+                    record.date = date.fileName();
+                    record.className = cls.fileName();
+                    record.student = student.fileName();
+                    record.folder = student.filePath();
+                    for (int k = 1; k <= 3; ++k) {
+                        const QString name = QStringLiteral("Answer%1.wav").arg(k);
+                        const QFileInfo answer(QDir(record.folder).filePath(name));
+                        if (answer.isFile() && !answer.isSymLink())
+                            record.answers << name;
+                    }
+                    result.students.push_back(std::move(record));
                 }
-                result.students.push_back(std::move(record));
             }
         }
+    };
+    if (!RecordsHaveAccountLevel(result.root)) {
+        scanTree(result.root);
+        return result;
     }
+    // The machine's shared records: a tree per account, shown as one (by date, class, student).
+    for (const QFileInfo &account : RealSubfolders(result.root, result.skipped))
+        scanTree(account.filePath());
+    std::stable_sort(result.students.begin(), result.students.end(), [&](const StudentRecord &a, const StudentRecord &b) {
+        if (a.date != b.date)
+            return newestFirst(a.date, b.date) || (!newestFirst(b.date, a.date) && a.date < b.date);
+        if (a.className != b.className)
+            return a.className < b.className;
+        return a.student < b.student;
+    });
     return result;
 }
 
@@ -263,6 +282,11 @@ QString IndexHtml(const std::vector<StudentRow> &rows,
 DeletionPlan PlanDeletion(const QString &root, const QString &date, const QString &className)
 {
     DeletionPlan plan;
+    if (RecordsHaveAccountLevel(root)) {
+        plan.refusal = QStringLiteral("В общей папке записей ответы каждой учётной записи лежат в её собственной папке; "
+                                      "удалить их может только эта учётная запись или администратор компьютера.");
+        return plan;
+    }
     QStringList levels{date};
     if (!className.isEmpty())
         levels << className;

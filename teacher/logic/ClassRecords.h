@@ -44,7 +44,9 @@ QDate DateOfFolderName(const QString &name);
 
 // Scans `root` three levels deep. Only real folders are entered: a link (to a folder or not), a
 // file where a folder belongs or a folder that cannot be read is listed in `skipped` and passed
-// over. A student folder is listed even when it holds no answers. Never throws.
+// over. A student folder is listed even when it holds no answers. The machine's shared records
+// folder (RecordsHaveAccountLevel) is scanned a level deeper, one tree per account, and its
+// students are listed as one tree: newest date first, then by class and student. Never throws.
 ScanResult ScanRecords(const QString &root);
 
 // A row of the table: the record and its figures once they are known.
@@ -95,7 +97,8 @@ struct DeletionPlan {
 
 // Plans the deletion of `root`/`date` or `root`/`date`/`className`. Refused when a name is no
 // plain folder name, when any level is a link or no folder, when the folder is not inside
-// `root`, or when `root` itself is a link that another account made.
+// `root`, or when `root` itself is a link that another account made; always refused in the
+// machine's shared records folder, whose accounts' folders only they or the administrator delete.
 DeletionPlan PlanDeletion(const QString &root, const QString &date, const QString &className);
 
 // Deletes the planned folder through files::RemoveTreeBelow: each level is reached from the one

@@ -96,6 +96,7 @@ QString ResourceRoot(const QString &settingsFile, const QString &dataDir, const 
 
 unsigned FolderMode() { return MachineWideDataFolder() ? 0755 : 0700; }
 unsigned FileMode() { return MachineWideDataFolder() ? 0644 : 0600; }
+unsigned RecordFolderMode() { return MachineWideDataFolder() ? 0750 : 0700; }
 
 SeedResult SeedDataFolder(const QString &packageFolder, const QString &dataDir)
 {

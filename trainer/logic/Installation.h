@@ -25,6 +25,10 @@ QString ResourceRoot(const QString &settingsFile, const QString &dataDir, const 
 // (folders 0700, files 0600); a folder shared by the machine's accounts gets 0755 and 0644.
 unsigned FolderMode();
 unsigned FileMode();
+// Record folders: 0700 in an account's own data folder; 0750 in a shared one, where the group of
+// the folder (or the teachers' group of its inherited access list) may read the answers and no
+// other account may.
+unsigned RecordFolderMode();
 
 // At the start, before anything is written: why the data folder cannot be used (the text of the
 // box that closes the program, see DataFolderRefusal), else empty, and then the folder is made

@@ -11,9 +11,51 @@
 #include <QSet>
 
 #include <cerrno>
+#include <filesystem>
+#include <vector>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+// The folder of this account below the shared records folder: its login name, else its number.
+QString AccountFolderName()
+{
+    std::vector<char> buffer(16384);
+    passwd entry {};
+    passwd *found = nullptr;
+    if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_name
+        && *found->pw_name)
+        return SafeFolderName(QString::fromLocal8Bit(found->pw_name));
+    return QString::number(::geteuid());
+}
+
+QString MachineRecordsRoot()
+{
+    const std::filesystem::path shared = trust::MachineDataFolder();
+    if (shared.empty())
+        return {};
+    return QDir::cleanPath(QFile::decodeName(shared.c_str()) + QStringLiteral("/OrvikOGEPersonal/Records"));
+}
+} // namespace
+
+QString AccountRecordsRoot(const QString &dataDir)
+{
+    QString root = dataDir;
+    if (!root.endsWith(QDir::separator()) && !root.endsWith(QLatin1Char('/')))
+        root += QDir::separator();
+    root += QStringLiteral("Records") + QDir::separator();
+    if (RecordsHaveAccountLevel(root))
+        root += AccountFolderName() + QDir::separator();
+    return root;
+}
+
+bool RecordsHaveAccountLevel(const QString &recordsRoot)
+{
+    const QString machine = MachineRecordsRoot();
+    return !machine.isEmpty() && QDir::cleanPath(QDir::fromNativeSeparators(recordsRoot)) == machine;
+}
 
 QString RecordDateFolderName(const QDate &date)
 {
@@ -188,13 +230,13 @@ bool CreateRecordFolder(const QString &recordsRoot, const QString &folder, QStri
     // The root opened level by level from "/" without following a link (made when missing), then
     // level by level below it, each made or opened the same way.
     int fd = trust::OpenFolderNoLinks(std::filesystem::path(QFile::encodeName(root).toStdString()), true,
-                                      installation::FolderMode());
+                                      installation::RecordFolderMode());
     if (fd < 0)
         return fail(errno == ELOOP || errno == ENOTDIR);
     bool createdLast = false;
     for (qsizetype i = 0; i < levels.size(); ++i) {
         const QByteArray name = QFile::encodeName(levels[i]);
-        const bool made = ::mkdirat(fd, name.constData(), mode_t(installation::FolderMode())) == 0;
+        const bool made = ::mkdirat(fd, name.constData(), mode_t(installation::RecordFolderMode())) == 0;
         if (!made && errno != EEXIST) {
             ::close(fd);
             return fail(false);

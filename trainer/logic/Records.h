@@ -1,8 +1,19 @@
 #pragma once
 // The answer records tree: Records/<dd_mm_yyyy>/<class>/<surname first name>/Answer1..3.wav,
-// and the text of an answer's length on the finish page.
+// and the text of an answer's length on the finish page. In the shared folder that the machine's
+// settings name, each account has a level of its own above: Records/<login>/<dd_mm_yyyy>/...
 #include <QDate>
 #include <QString>
+
+// The records root of this account in the data folder `dataDir`, ending with a separator: the
+// data folder's "Records/"; in the machine's shared folder (DataFolder of the machine's
+// settings) "Records/<login>/", the account's own folder, so that no account ever makes a folder
+// in which another account's answers are then kept.
+QString AccountRecordsRoot(const QString &dataDir);
+
+// True when `recordsRoot` is the records folder of the machine's shared folder, which holds one
+// folder per account (see AccountRecordsRoot).
+bool RecordsHaveAccountLevel(const QString &recordsRoot);
 
 // "dd_mm_yyyy", for example 05_09_2024.
 QString RecordDateFolderName(const QDate &date);

@@ -144,6 +144,37 @@ TEST(DefaultRecordsRoot, UnderTheDataFolder)
     EXPECT_EQ(DefaultRecordsRoot(), dir.path() + QStringLiteral("/OrvikOGEPersonal/Records/"));
 }
 
+// The machine's shared records folder holds a tree per account: the teacher sees one tree, newest
+// date first, then by class and student, and deletes nothing there (the accounts' folders are
+// theirs).
+TEST(ScanRecords, SharedFolderOfTheMachineListsEveryAccountsTree)
+{
+    QTemporaryDir dir;
+    const QString machine = dir.filePath(QStringLiteral("orvik-oge.conf"));
+    WriteFileBytes(machine, "[options]\r\nDataFolder=" + QFile::encodeName(dir.path()) + "\r\n");
+    EnvOverride machineConf("ORVIK_MACHINE_CONF", machine);
+    const QString root = DefaultRecordsRoot();
+    MakeStudents(root + QStringLiteral("anna"), {QStringLiteral("05_09_2024/9А/Петрова Анна")});
+    MakeStudents(root + QStringLiteral("ivan"),
+                 {QStringLiteral("05_09_2024/9А/Иванов Иван"), QStringLiteral("06_09_2024/9Б/Сидоров Пётр")});
+    Touch(root + QStringLiteral("notes.txt"));
+
+    const ScanResult scan = ScanRecords(root);
+    QStringList listed;
+    for (const StudentRecord &s : scan.students)
+        listed << s.date + u'/' + s.className + u'/' + s.student;
+    EXPECT_EQ(listed, (QStringList{QStringLiteral("06_09_2024/9Б/Сидоров Пётр"), QStringLiteral("05_09_2024/9А/Иванов Иван"),
+                                   QStringLiteral("05_09_2024/9А/Петрова Анна")}));
+    ASSERT_EQ(scan.students.size(), 3u);
+    EXPECT_EQ(scan.students[2].folder, root + QStringLiteral("anna/05_09_2024/9А/Петрова Анна"));
+    EXPECT_EQ(scan.students[2].answers.size(), 3);
+    EXPECT_EQ(scan.skipped, QStringList{root + QStringLiteral("notes.txt")});
+
+    const DeletionPlan plan = PlanDeletion(root, QStringLiteral("05_09_2024"), QStringLiteral("9А"));
+    EXPECT_TRUE(plan.refusal.contains(QStringLiteral("администратор"))) << plan.refusal.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(scan.students[2].folder));
+}
+
 TEST(TableCells, FiguresAndMissingValues)
 {
     feedback::RecordFigures f = Figures(61.24, 40.04, 0.874, 2);

@@ -20,6 +20,7 @@
 
 #include <functional>
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -335,4 +336,42 @@ TEST(Trust, PerAccountDataIsPrivateUnderUmask022)
     EXPECT_FALSE(again.pack0Stored);
     EXPECT_FALSE(CreateRecordFolder(records, student, &error));
     EXPECT_TRUE(QDir(outside).isEmpty()) << QDir(outside).entryList().join(u' ').toStdString();
+}
+
+// The machine's shared folder (named in the machine's settings): each account records below a
+// folder of its own, so that it never makes a folder where another account's answers are kept;
+// record folders 0750 and answers 0640 under the usual umask (the folder's group, or the teachers
+// through the access list the folders inherit, reads them; other accounts nothing).
+TEST(Trust, SharedFolderOfTheMachineHasARecordsFolderPerAccount)
+{
+    const Umask umask(022);
+    QTemporaryDir dir;
+    const QString machine = dir.filePath(QStringLiteral("orvik-oge.conf"));
+    WriteFileBytes(machine, "[options]\r\nDataFolder=" + QFile::encodeName(dir.filePath(QStringLiteral("shared"))) + "\r\n");
+    EnvOverride machineConf("ORVIK_MACHINE_CONF", machine);
+    EnvOverride profile("ALLUSERSPROFILE", QByteArray());
+    const QString data = DataFolder();
+    ASSERT_EQ(data, dir.filePath(QStringLiteral("shared/OrvikOGEPersonal/")));
+    const QString login = QString::fromLocal8Bit(::getpwuid(::geteuid())->pw_name);
+    const QString mine = AccountRecordsRoot(data);
+    EXPECT_EQ(mine, data + QStringLiteral("Records/") + login + QLatin1Char('/'));
+    EXPECT_TRUE(RecordsHaveAccountLevel(data + QStringLiteral("Records")));
+    EXPECT_FALSE(RecordsHaveAccountLevel(mine));
+
+    const QString student = RecordFolderPath(mine, QDate(2026, 12, 18), QStringLiteral("9А"),
+                                             QStringLiteral("Иванов"), QStringLiteral("Иван"));
+    QString error;
+    ASSERT_TRUE(CreateRecordFolder(mine, student, &error)) << error.toStdString();
+    for (const QString &folder : {mine, student})
+        EXPECT_EQ(ModeOf(folder), 0750u) << folder.toStdString();
+    files::DurableFile answer;
+    answer.Create(student + QStringLiteral("Answer1.wav"));
+    answer.Close();
+    EXPECT_EQ(ModeOf(student + QStringLiteral("Answer1.wav")), 0640u);
+
+    // ALLUSERSPROFILE's folder and an account's own keep the records tree as it was.
+    EnvOverride noMachine("ORVIK_MACHINE_CONF", dir.filePath(QStringLiteral("none.conf")));
+    EXPECT_EQ(AccountRecordsRoot(data), data + QStringLiteral("Records/"));
+    EnvOverride all("ALLUSERSPROFILE", dir.filePath(QStringLiteral("all")));
+    EXPECT_EQ(AccountRecordsRoot(DataFolder()), DataFolder() + QStringLiteral("Records/"));
 }
