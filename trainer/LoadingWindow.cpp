@@ -5,15 +5,19 @@
 #include "MessageBox.h"
 #include "Paths.h"
 #include "RequestWait.h"
+#include "TrustedSettings.h"
 #include "ui_LoadingWindow.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QPalette>
 #include <QTimer>
 #include <QWindow>
+
+#include <unistd.h>
 
 TForm5 *Form5 = nullptr;
 
@@ -94,7 +98,11 @@ void TForm5::Timer1Timer()
         net::UserCancel *&cancel;
         ~Forget() { cancel = nullptr; }
     } forget{m_cancel};
-    if (Network.netChecking && Network.netChecking() && !cancel.Cancelled()) {
+    // A shared data folder that this account cannot write (the package's, whose packs the
+    // administrator installs): the stored packs are used as they are, nothing is fetched.
+    const bool packsReadOnly = MachineWideDataFolder()
+        && ::access(QFile::encodeName(Targets.dataDir).constData(), W_OK) != 0;
+    if (!packsReadOnly && Network.netChecking && Network.netChecking() && !cancel.Cancelled()) {
         if (Network.setRequestHeaders)
             Network.setRequestHeaders();
         DownloadVariants();

@@ -24,7 +24,7 @@ failed=0
 
 [ "$(id -u)" -eq 0 ] || skip "installing a package system-wide needs root"
 for tool in apt-get dpkg-buildpackage dh dpkg-parsechangelog readelf ldd lintian desktop-file-validate appstreamcli xprop xdotool import \
-  espeak-ng paplay sox; do
+  espeak-ng paplay pactl sox setpriv useradd userdel; do
   command -v "$tool" >/dev/null || skip "$tool is missing (scripts/install-deps.sh)"
 done
 # A package that this test installed and could not purge (the test was killed) is purged now;
@@ -196,6 +196,7 @@ grep -qx 'after-finish-page=0' "$out/probe/report.txt" || fail "\"Заверши
 
 # 5. The seeded data folder and the three answers.
 data="$home/.local/share/OrvikOGEPersonal"
+[ "$(stat -c %a "$data")" = 700 ] || fail "the account's data folder is not private (mode $(stat -c %a "$data"))"
 grep -q 'DefineUpdate=10' "$data/setting.ini" || fail "setting.ini without the installation's defaults"
 grep -q 'OrvikOGEVarPack0=Pack0' "$data/Variants.ini" || fail "the catalogue lacks pack 0"
 cmp -s "$data/Variants/OGE/Pack0/0.ovfp" "/usr/share/$name/Variants/OGE/Pack0/0.ovfp" || fail "pack 0 not seeded"
@@ -230,7 +231,126 @@ dpkg --verify "$name" > "$out/verify.txt" 2>&1 && [ ! -s "$out/verify.txt" ] \
   || fail "files of the package changed after the uninstaller: $(cat "$out/verify.txt")"
 grep -rl "/usr/lib/$name" "$home/.config/autostart" 2>/dev/null && fail "the uninstaller arranged to delete a file of the package"
 
-# 6. Removed: only the conffile stays; then purged: no file of the package stays; a folder stays
+# 6. A classroom: the package's shared folder switched on in the machine's settings, two student
+#    accounts and a teacher's account made here (useradd, the default umask) and removed after.
+#    The students sit an examination at once; neither reads, replaces or deletes the other's
+#    answers; the teacher reads both; no student changes the machine's settings, the catalogue or
+#    a stored pack, or deletes a record with the uninstaller. (The students' trainers use no
+#    network: the shared folder's packs are the administrator's, and no update check runs.)
+shared=/var/lib/$name/OrvikOGEPersonal
+students=(orvikstu1 orvikstu2)
+teacher=orviktch
+class="$(mktemp -d /tmp/orvik-classroom.XXXXXX)"
+chmod 755 "$class"
+conf_before="$out/conf-before"
+cp -p "$conf" "$conf_before"
+classroom_end() {
+  for account in "${students[@]}" "$teacher"; do
+    pkill -u "$account" 2>/dev/null
+    id "$account" >/dev/null 2>&1 && userdel -r -f "$account" >/dev/null 2>&1
+  done
+  [ -n "${pulse_module:-}" ] && pactl unload-module "$pulse_module" 2>/dev/null
+  rm -rf "$class"
+  [ -f "$conf_before" ] && cp -p "$conf_before" "$conf"
+}
+trap 'classroom_end; purge' EXIT
+printf '[options]\r\nDataFolder=/var/lib/%s\r\n' "$name" > "$conf"
+# Each account reaches the rig's sound server through a socket of its own in a public folder
+# (the rig's lies in the test's private folder), and the display's socket is public.
+pulse_module="$(pactl load-module module-native-protocol-unix auth-anonymous=1 socket="$class/pulse")"
+cp "$probe" "$class/probe.so"
+chmod 644 "$class/probe.so"
+as() { # ACCOUNT COMMAND...: run as the account with its groups, in its own environment
+  local account="$1"; shift
+  setpriv --reuid="$account" --regid="$(id -g "$account")" --init-groups \
+    env -i HOME="/home/$account" PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 DISPLAY="$DISPLAY" \
+    PULSE_SERVER="unix:$class/pulse" XDG_RUNTIME_DIR="$class/$account/runtime" QT_QPA_PLATFORM=xcb "$@"
+}
+for account in "${students[@]}" "$teacher"; do
+  group=orvik-oge; [ "$account" = "$teacher" ] && group=orvik-oge-teacher
+  useradd -m -s /bin/bash -G "$group" "$account" || fail "useradd $account"
+  install -d -o "$account" -m 700 "$class/$account" "$class/$account/runtime" "$class/$account/probe"
+done
+[ "$(stat -c '%U %G %a' "$shared/Records")" = "root orvik-oge 1770" ] \
+  || fail "the shared records folder is not root's, of group orvik-oge, mode 1770: $(stat -c '%U %G %a' "$shared/Records")"
+getfacl -p "$shared/Records" 2>/dev/null | grep -qx 'default:group:orvik-oge-teacher:r-x' \
+  || fail "the shared records folder passes no read right to the teachers"
+pids=()
+for account in "${students[@]}"; do
+  as "$account" ORVIK_TICK_MS=20 ORVIK_PROBE_DIR="$class/$account/probe" LD_PRELOAD="$class/probe.so" \
+    "${command[@]}" > "$out/trainer-$account.log" 2>&1 &
+  pids+=($!)
+done
+for ((i = 0; i < 600; i++)); do
+  [ -e "$class/${students[0]}/probe/started" ] || [ -e "$class/${students[1]}/probe/started" ] && break
+  sleep 0.5
+done
+(for ((i = 0; i < 800; i++)); do
+   [ -e "$class/${students[0]}/probe/finished" ] && [ -e "$class/${students[1]}/probe/finished" ] && break
+   paplay -d rig_sink_b "$out/speech.wav" || sleep 1
+ done) &
+speaker=$!
+for pid in "${pids[@]}"; do
+  for ((i = 0; i < 4000 && $(kill -0 "$pid" 2>/dev/null; echo $?) == 0; i++)); do sleep 0.1; done
+  kill -0 "$pid" 2>/dev/null && { fail "a student's trainer did not end"; kill "$pid"; }
+done
+wait "${pids[@]}" 2>/dev/null
+kill "$speaker" 2>/dev/null; wait "$speaker" 2>/dev/null
+import -window root "$out/classroom.png" 2>/dev/null
+for account in "${students[@]}"; do
+  report="$class/$account/probe/report.txt"
+  echo "probe report of $account:"; cat "$report" 2>/dev/null
+  grep -q '^error=\|^box=' "$report" 2>/dev/null && fail "$account's run met errors or message boxes"
+  [ -e "$class/$account/probe/finished" ] || fail "$account's examination did not reach the finish page"
+  answers="$(find "$shared/Records/$account" -name 'Answer[123].wav' -size +8k | wc -l)"
+  [ "$answers" -eq 3 ] || fail "$account has $answers answers in $shared/Records/$account"
+  [ "$(stat -c '%U %a' "$shared/Records/$account")" = "$account 750" ] \
+    || fail "$account's records folder: $(stat -c '%U %a' "$shared/Records/$account")"
+done
+find "$shared/Records" -name 'Answer[123].wav' | sort > "$out/class-answers.txt"
+(cd / && xargs -d '\n' md5sum < "$out/class-answers.txt") > "$out/class-answers.md5"
+mine="$(grep "/${students[0]}/" "$out/class-answers.txt" | head -n1)"
+theirs_folder="$shared/Records/${students[0]}"
+# The other student: nothing of the first one's can be read, replaced, renamed or deleted.
+as "${students[1]}" cat "$mine" > /dev/null 2>&1 && fail "a student read another's answer"
+as "${students[1]}" ls "$theirs_folder" > /dev/null 2>&1 && fail "a student listed another's records"
+as "${students[1]}" cp /etc/hostname "$mine" 2>/dev/null && fail "a student replaced another's answer"
+as "${students[1]}" rm -rf "$theirs_folder" 2>/dev/null
+as "${students[1]}" mv "$theirs_folder" "$shared/Records/moved" 2>/dev/null && fail "a student renamed another's records"
+# No student changes the machine's settings, the shared settings, the catalogue or a pack.
+for file in "$conf" "$shared/setting.ini" "$shared/Variants.ini" "$shared/Variants/OGE/Pack0/0.ovfp"; do
+  as "${students[1]}" sh -c ': >> "$1"' - "$file" 2>/dev/null && fail "a student could write $file"
+  as "${students[1]}" rm -f "$file" 2>/dev/null
+  [ -f "$file" ] || fail "a student deleted $file"
+done
+# The uninstaller started by a student refuses and leaves every record.
+as "${students[0]}" ORVIK_PROBE_DIR="$class/${students[0]}/probe-uninstall" ORVIK_PROBE_MODE=answer-yes \
+  LD_PRELOAD="$class/probe.so" timeout 60 /usr/lib/$name/Uninstall > "$out/uninstall-student.log" 2>&1
+md5sum --quiet -c "$out/class-answers.md5" || fail "the students' answers changed"
+# The teacher reads both students' answers, in the checker and in the overview's window; a
+# student cannot start the overview.
+as "$teacher" cat "$mine" > /dev/null || fail "the teacher cannot read a student's answer"
+as "$teacher" /usr/lib/$name/orvik-check class "$shared/Records" > "$out/teacher-class.json" 2> "$out/teacher-class.err" \
+  || fail "orvik-check class as the teacher: $(cat "$out/teacher-class.err")"
+for account in "${students[@]}"; do
+  grep -q "/Records/$account/" "$out/teacher-class.json" || fail "the teacher's table lacks $account"
+done
+as "${students[0]}" test -x /usr/bin/orvik-oge-teacher && fail "a student may start the teacher's overview"
+as "$teacher" /usr/bin/orvik-oge-teacher > "$out/teacher.log" 2>&1 &
+overview=$!
+for ((i = 0; i < 300; i++)); do
+  xdotool search --name 'Ответы учеников' > /dev/null 2>&1 && break
+  sleep 0.1
+done
+sleep 3
+import -window root "$out/classroom-teacher.png" 2>/dev/null
+xdotool search --name 'Ответы учеников' > /dev/null 2>&1 || fail "the teacher's overview did not open"
+kill "$overview" 2>/dev/null; wait "$overview" 2>/dev/null
+classroom_end
+trap purge EXIT
+md5sum --quiet -c "$out/class-answers.md5" || fail "the students' answers went with their accounts"
+
+# 7. Removed: only the conffile stays; then purged: no file of the package stays; a folder stays
 #    only when another package or other files keep it. The answers stay.
 trap - EXIT
 if DEBIAN_FRONTEND=noninteractive apt-get remove -y -q "$name" > "$out/remove.log" 2>&1; then
@@ -261,6 +381,8 @@ while IFS= read -r path; do
   fi
 done < "$out/dpkg-L.txt"
 md5sum --quiet -c "$out/answers.md5" || fail "the answers changed or went with the package"
+md5sum --quiet -c "$out/class-answers.md5" || fail "the students' answers in the shared folder went with the package"
+[ -e "$shared/Variants.ini" ] && fail "purge left the shared folder's catalogue"
 [ -f "$data/setting.ini" ] && [ -f "$data/Variants.ini" ] || fail "the data folder went with the package"
 
 [ "$failed" -eq 0 ] || exit 1
