@@ -95,7 +95,7 @@ ScanResult ScanRecords(const QString &root)
             return da.isValid();
         return da.isValid() && da > db;
     };
-    const auto scanTree = [&](const QString &base) {
+    const auto scanTree = [&](const QString &base, const QString &account) {
         QList<QFileInfo> dates = RealSubfolders(base, result.skipped);
         std::stable_sort(dates.begin(), dates.end(), [&](const QFileInfo &a, const QFileInfo &b) {
             return newestFirst(a.fileName(), b.fileName());
@@ -107,6 +107,7 @@ ScanResult ScanRecords(const QString &root)
                     record.date = date.fileName();
                     record.className = cls.fileName();
                     record.student = student.fileName();
+                    record.account = account;
                     record.folder = student.filePath();
                     for (int k = 1; k <= 3; ++k) {
                         const QString name = QStringLiteral("Answer%1.wav").arg(k);
@@ -120,12 +121,12 @@ ScanResult ScanRecords(const QString &root)
         }
     };
     if (!RecordsHaveAccountLevel(result.root)) {
-        scanTree(result.root);
+        scanTree(result.root, {});
         return result;
     }
     // The machine's shared records: a tree per account, shown as one (by date, class, student).
     for (const QFileInfo &account : RealSubfolders(result.root, result.skipped))
-        scanTree(account.filePath());
+        scanTree(account.filePath(), account.fileName());
     std::stable_sort(result.students.begin(), result.students.end(), [&](const StudentRecord &a, const StudentRecord &b) {
         if (a.date != b.date)
             return newestFirst(a.date, b.date) || (!newestFirst(b.date, a.date) && a.date < b.date);
@@ -166,7 +167,7 @@ QVariant CellSortValue(const StudentRow &row, int column)
         return date.isValid() ? date.toString(Qt::ISODate) : QStringLiteral("~") + row.record.date;
     }
     case ColClass: return row.record.className;
-    case ColStudent: return row.record.student;
+    case ColStudent: return CellText(row, column);
     default: break;
     }
     if (!row.figures)
@@ -193,8 +194,11 @@ QVariant CellSortValue(const StudentRow &row, int column)
 QString CellText(const StudentRow &row, int column)
 {
     if (column == ColDate || column == ColClass || column == ColStudent) {
-        return column == ColDate ? row.record.date
-             : column == ColClass ? row.record.className : row.record.student;
+        if (column != ColStudent)
+            return column == ColDate ? row.record.date : row.record.className;
+        // In the shared records two accounts may hold students of the same name: the account says which.
+        return row.record.account.isEmpty() ? row.record.student
+                                            : QStringLiteral("%1 (%2)").arg(row.record.student, row.record.account);
     }
     if (!row.figures)
         return {};

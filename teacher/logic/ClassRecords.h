@@ -26,6 +26,7 @@ struct StudentRecord {
     QString date;      // the date folder's name, as it stands
     QString className; // the class folder's name
     QString student;   // the student folder's name ("Surname First-name")
+    QString account;   // in the machine's shared records, the account's folder; else empty
     QString folder;    // full path of the student folder, without a trailing separator
     QStringList answers; // the answer files present ("Answer1.wav"..), in order
 };

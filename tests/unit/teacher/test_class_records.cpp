@@ -168,6 +168,9 @@ TEST(ScanRecords, SharedFolderOfTheMachineListsEveryAccountsTree)
     ASSERT_EQ(scan.students.size(), 3u);
     EXPECT_EQ(scan.students[2].folder, root + QStringLiteral("anna/05_09_2024/9А/Петрова Анна"));
     EXPECT_EQ(scan.students[2].answers.size(), 3);
+    StudentRow row;
+    row.record = scan.students[2];
+    EXPECT_EQ(CellText(row, ColStudent), QStringLiteral("Петрова Анна (anna)")) << "the account tells namesakes apart";
     EXPECT_EQ(scan.skipped, QStringList{root + QStringLiteral("notes.txt")});
 
     const DeletionPlan plan = PlanDeletion(root, QStringLiteral("05_09_2024"), QStringLiteral("9А"));
