@@ -240,6 +240,8 @@ grep -rl "/usr/lib/$name" "$home/.config/autostart" 2>/dev/null && fail "the uni
 shared=/var/lib/$name/OrvikOGEPersonal
 students=(orvikstu1 orvikstu2)
 teacher=orviktch
+# Records that an earlier run of this test left (it was killed) go first.
+for account in "${students[@]}"; do rm -rf "${shared:?}/Records/$account"; done
 class="$(mktemp -d /tmp/orvik-classroom.XXXXXX)"
 chmod 755 "$class"
 conf_before="$out/conf-before"
@@ -383,6 +385,9 @@ done < "$out/dpkg-L.txt"
 md5sum --quiet -c "$out/answers.md5" || fail "the answers changed or went with the package"
 md5sum --quiet -c "$out/class-answers.md5" || fail "the students' answers in the shared folder went with the package"
 [ -e "$shared/Variants.ini" ] && fail "purge left the shared folder's catalogue"
+# The test's own students' records go now, and with them the shared folder.
+for account in "${students[@]}"; do rm -rf "${shared:?}/Records/$account"; done
+rmdir "$shared/Records" "$shared" "/var/lib/$name" 2>/dev/null
 [ -f "$data/setting.ini" ] && [ -f "$data/Variants.ini" ] || fail "the data folder went with the package"
 
 [ "$failed" -eq 0 ] || exit 1
