@@ -162,6 +162,7 @@ TeacherWindow::TeacherWindow(FiguresSource source, QWidget *parent)
     table->verticalHeader()->hide();
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     table->horizontalHeader()->setStretchLastSection(true);
+    table->setColumnWidth(ColStudent, 240); // a surname, a first name and, in shared records, the account
     table->setWordWrap(false);
     // Tab and Shift+Tab leave the table; the arrows move between its cells.
     table->setTabKeyNavigation(false);
