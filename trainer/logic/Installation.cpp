@@ -97,6 +97,7 @@ QString ResourceRoot(const QString &settingsFile, const QString &dataDir, const 
 unsigned FolderMode() { return MachineWideDataFolder() ? 0755 : 0700; }
 unsigned FileMode() { return MachineWideDataFolder() ? 0644 : 0600; }
 unsigned RecordFolderMode() { return MachineWideDataFolder() ? 0750 : 0700; }
+bool ShareStoredArchives() { return MachineWideDataFolder() && trust::MachineDataFolder().empty(); }
 
 SeedResult SeedDataFolder(const QString &packageFolder, const QString &dataDir)
 {
@@ -136,9 +137,9 @@ SeedResult SeedDataFolder(const QString &packageFolder, const QString &dataDir)
             const QByteArray bytes = in.readAll();
             if (trust::CreateNewFileAt(pack.get(), "0.ovfp", bytes.toStdString(), FileMode())) {
                 result.pack0Stored = true;
-                // In a shared data folder every account may read and replace a stored archive;
-                // an account's own stays its own.
-                if (MachineWideDataFolder())
+                // In a data folder that ALLUSERSPROFILE shares every account may read and replace
+                // a stored archive; an account's own stays its own, the machine's shared one root's.
+                if (ShareStoredArchives())
                     (void)GrantEveryoneFullAccess(NativePath(stored));
             } else if (!PresentAt(pack.get(), "0.ovfp")) {
                 result.failures << QStringLiteral("Не удалось сохранить архив варианта 0 в «%1»: %2")

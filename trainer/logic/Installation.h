@@ -29,6 +29,10 @@ unsigned FileMode();
 // the folder (or the teachers' group of its inherited access list) may read the answers and no
 // other account may.
 unsigned RecordFolderMode();
+// True when a stored archive is made writable by every account (GrantEveryoneFullAccess): in a
+// data folder that ALLUSERSPROFILE shares. The machine's shared folder named in its settings keeps
+// the folder's rule instead: its packs are root's, and no student may change one.
+bool ShareStoredArchives();
 
 // At the start, before anything is written: why the data folder cannot be used (the text of the
 // box that closes the program, see DataFolderRefusal), else empty, and then the folder is made

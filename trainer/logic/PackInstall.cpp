@@ -111,10 +111,10 @@ void InstallVariantArchive(const QString &downloaded, const QString &stored, con
         throw;
     }
     removeWork();
-    // In a data folder shared by the machine's accounts every account may replace a stored
-    // archive; an account's own stays its own. Failing to share the file does not stop the
-    // installation: the owner can still use it.
-    if (MachineWideDataFolder())
+    // In a data folder that ALLUSERSPROFILE shares every account may replace a stored archive;
+    // an account's own stays its own, and the machine's shared folder keeps its packs root's.
+    // Failing to share the file does not stop the installation: the owner can still use it.
+    if (installation::ShareStoredArchives())
         (void)GrantEveryoneFullAccess(NativePath(stored));
     QFile::remove(downloaded);
 }

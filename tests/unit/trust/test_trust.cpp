@@ -369,6 +369,13 @@ TEST(Trust, SharedFolderOfTheMachineHasARecordsFolderPerAccount)
     answer.Close();
     EXPECT_EQ(ModeOf(student + QStringLiteral("Answer1.wav")), 0640u);
 
+    // Pack 0 seeded there by the administrator stays the administrator's: no account may write it.
+    const QString package = dir.filePath(QStringLiteral("pkg/"));
+    WriteFileBytes(package + QStringLiteral("Sound/Task1.wav"), "RIFF");
+    WriteFileBytes(package + QStringLiteral("Variants/OGE/Pack0/0.ovfp"), "PK pack 0");
+    EXPECT_TRUE(installation::SeedDataFolder(package, data).pack0Stored);
+    EXPECT_EQ(ModeOf(data + QStringLiteral("Variants/OGE/Pack0/0.ovfp")), 0644u);
+
     // ALLUSERSPROFILE's folder and an account's own keep the records tree as it was.
     EnvOverride noMachine("ORVIK_MACHINE_CONF", dir.filePath(QStringLiteral("none.conf")));
     EXPECT_EQ(AccountRecordsRoot(data), data + QStringLiteral("Records/"));
