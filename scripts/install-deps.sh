@@ -21,8 +21,9 @@ PACKAGES=(
   espeak-ng sox libsox-fmt-mp3 lame openssl python3 tinyproxy zip unzip xdg-utils gstreamer1.0-plugins-base-apps
   chromium
   # the Debian package (scripts/package.sh: debhelper, ccache for its build) and its checks: lintian, the
-  # desktop entry's and the metainfo's validators
-  dpkg-dev debhelper ccache binutils lintian desktop-file-utils appstream
+  # desktop entry's and the metainfo's validators, piuparts in a chroot (scripts/piuparts.sh), the
+  # accounts of the classroom test (setpriv, getfacl)
+  dpkg-dev debhelper ccache binutils lintian desktop-file-utils appstream piuparts debootstrap util-linux acl
   # desktop installation and the uninstaller's tests: desktop-entry launcher, window manager
   libglib2.0-bin xdg-user-dirs openbox
   # the accessibility tests: a private session bus, the AT-SPI bus and registry, the client

@@ -28,10 +28,10 @@ export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 
 start=$SECONDS
 status=0
-# test_installed_package: it installs and tests the package of the normal build (build/).
+# test_installed_package, test_piuparts: they install and test the package of the normal build (build/).
 # test_untrusted_data_folder: its probe is preloaded into the trainer, which a sanitized program
 # refuses (the sanitizer's runtime must come first); the rules it checks run sanitized in test_trust.
 # (test_windows_backends reports itself skipped: the Windows cross build is not sanitized.)
-(cd "$build" && ctest --output-on-failure --timeout 900 -E '^(test_installed_package|test_untrusted_data_folder)$' "$@") || status=$?
+(cd "$build" && ctest --output-on-failure --timeout 900 -E '^(test_installed_package|test_piuparts|test_untrusted_data_folder)$' "$@") || status=$?
 echo "sanitize.sh: build $built s, ctest $((SECONDS - start)) s"
 exit "$status"

@@ -4,9 +4,9 @@
 # hardening examined, started from its desktop entry's Exec under the rig's X display and sound
 # server with a fresh home (no network: its own network namespace), a whole examination at a
 # short tick walked through by a probe loaded into the program, then removed (only the machine's
-# settings file stays) and purged: nothing of the package stays, the student's answers do.
-# piuparts is not run: it needs a Debian base system in a chroot, made by debootstrap from a
-# mirror, which the test computers do not have offline.
+# settings file stays) and purged: nothing of the package stays, the student's answers do. Between
+# them a classroom in the package's shared folder: two student accounts and a teacher's (part 6).
+# piuparts is run after this test by scripts/piuparts.sh (test_piuparts).
 # Usage: test_installed_package.sh PROBE_LIBRARY OUTPUT_FOLDER
 # Needs ORVIK_SOURCE_DIR, ORVIK_BUILD_DIR, DISPLAY and PULSE_SERVER. Exit 77: skipped (not root,
 # tools missing, the package already installed by someone else, or apt cannot install it).
