@@ -55,6 +55,10 @@ mkdir -p "$(dirname "$log")"
 if piuparts -d bookworm -m "$mirror" -b "$cache/base.tgz" --warn-on-leftovers-after-purge \
     "${upgrade[@]}" "$deb" > "$log" 2>&1; then
   grep -E 'INFO: (PASS|Installation|Can.t test)' "$log" | sed 's/^[0-9ms.]* INFO: /piuparts: /'
+elif grep -qE 'Failed to fetch|Temporary failure resolving|Could not resolve|Unable to fetch' "$log"; then
+  # The package's dependencies come from the mirror: without it nothing can be told.
+  echo "SKIPPED: the Debian mirror $mirror could not be reached (the log: $log)"
+  exit 77
 else
   grep -E 'ERROR|FAIL' "$log" | head -n 40
   echo "FAILED: piuparts (the whole log: $log)" >&2
