@@ -4,6 +4,7 @@
 #include "Trust.h"
 
 #include "Files.h"
+#include "Paths.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,7 +12,6 @@
 #include <QSet>
 
 #include <cerrno>
-#include <filesystem>
 #include <vector>
 #include <fcntl.h>
 #include <pwd.h>
@@ -30,14 +30,6 @@ QString AccountFolderName()
         return SafeFolderName(QString::fromLocal8Bit(found->pw_name));
     return QString::number(::geteuid());
 }
-
-QString MachineRecordsRoot()
-{
-    const std::filesystem::path shared = trust::MachineDataFolder();
-    if (shared.empty())
-        return {};
-    return QDir::cleanPath(QFile::decodeName(shared.c_str()) + QStringLiteral("/OrvikOGEPersonal/Records"));
-}
 } // namespace
 
 QString AccountRecordsRoot(const QString &dataDir)
@@ -53,8 +45,10 @@ QString AccountRecordsRoot(const QString &dataDir)
 
 bool RecordsHaveAccountLevel(const QString &recordsRoot)
 {
-    const QString machine = MachineRecordsRoot();
-    return !machine.isEmpty() && QDir::cleanPath(QDir::fromNativeSeparators(recordsRoot)) == machine;
+    // Only when the machine's settings name the shared folder: then it is the data folder.
+    return !trust::MachineDataFolder().empty()
+        && QDir::cleanPath(QDir::fromNativeSeparators(recordsRoot))
+               == QDir::cleanPath(QDir::fromNativeSeparators(DataFolder() + QStringLiteral("Records")));
 }
 
 QString RecordDateFolderName(const QDate &date)
